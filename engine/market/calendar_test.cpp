@@ -1,0 +1,89 @@
+#include "engine/market/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace engine::market {
+namespace {
+
+TEST(DaysFromCivil, KnownDates) {
+  EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+  EXPECT_EQ(days_from_civil(1969, 12, 31), -1);
+  EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
+  EXPECT_EQ(days_from_civil(2024, 10, 4), 20000);
+  EXPECT_EQ(days_from_civil(1600, 2, 29), -135081);
+  EXPECT_EQ(days_from_civil(0, 1, 1), -719528);
+}
+
+TEST(DaysFromCivil, OutOfRangeDayRunsOn) {
+  EXPECT_EQ(days_from_civil(2023, 4, 31), days_from_civil(2023, 5, 1));
+  EXPECT_EQ(days_from_civil(2023, 2, 30), days_from_civil(2023, 3, 2));
+}
+
+// Walks every date of four centuries, leap rules included, and checks that consecutive
+// dates get consecutive day numbers.
+TEST(DaysFromCivil, ConsecutiveDatesAreConsecutiveDays) {
+  const auto month_length = [](std::int32_t y, std::uint32_t m) -> std::uint32_t {
+    static constexpr std::uint32_t kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kLengths[m - 1];
+  };
+  DayNumber expected = days_from_civil(1699, 12, 31) + 1;
+  for (std::int32_t y = 1700; y < 2100; ++y) {
+    for (std::uint32_t m = 1; m <= 12; ++m) {
+      for (std::uint32_t d = 1; d <= month_length(y, m); ++d) {
+        ASSERT_EQ(days_from_civil(y, m, d), expected) << y << "-" << m << "-" << d;
+        ++expected;
+      }
+    }
+  }
+}
+
+TEST(DateFromYyyymmdd, AcceptsAndRefuses) {
+  EXPECT_EQ(date_from_yyyymmdd(20240229), 19782);
+  EXPECT_EQ(date_from_yyyymmdd(20241004), 20000);
+  EXPECT_EQ(date_from_yyyymmdd(20230230), days_from_civil(2023, 3, 2));
+  EXPECT_EQ(date_from_yyyymmdd(101), days_from_civil(0, 1, 1));
+  for (const std::int32_t refused : {20241301, 20240001, 20240100, 20240132, 0, -1, -20240101,
+                                     std::numeric_limits<std::int32_t>::min()}) {
+    EXPECT_EQ(date_from_yyyymmdd(refused), std::nullopt) << refused;
+  }
+}
+
+TEST(IsWeekday, ThursdayEpochAndBothEndsOfTheRange) {
+  EXPECT_TRUE(is_weekday(0));                                         // Thursday 1970-01-01
+  EXPECT_TRUE(is_weekday(1));                                         // Friday
+  EXPECT_FALSE(is_weekday(2));                                        // Saturday
+  EXPECT_FALSE(is_weekday(3));                                        // Sunday
+  EXPECT_TRUE(is_weekday(4));                                         // Monday
+  EXPECT_TRUE(is_weekday(-1));                                        // Wednesday 1969-12-31
+  EXPECT_FALSE(is_weekday(-4));                                       // Sunday 1969-12-28
+  EXPECT_FALSE(is_weekday(-5));                                       // Saturday
+  constexpr DayNumber kLast = std::numeric_limits<DayNumber>::max();  // a Friday
+  EXPECT_TRUE(is_weekday(kLast));
+  EXPECT_FALSE(is_weekday(kLast - 6));
+  EXPECT_TRUE(is_weekday(std::numeric_limits<DayNumber>::min()));  // a Tuesday
+}
+
+TEST(YearsToExpiry, MeasuredToFourPmOfTheExpiryDay) {
+  EXPECT_EQ(years_to_expiry(20000, 960, 20000), 0.0);
+  EXPECT_EQ(years_to_expiry(20000, 570, 20000), 390.0 / 1440 / 365);
+  EXPECT_EQ(years_to_expiry(20000, 960, 20001), 1.0 / 365);
+  EXPECT_LT(years_to_expiry(20001, 570, 20000), 0.0);
+  // The day difference is taken in 64 bits.
+  constexpr DayNumber kMin = std::numeric_limits<DayNumber>::min();
+  constexpr DayNumber kMax = std::numeric_limits<DayNumber>::max();
+  EXPECT_EQ(years_to_expiry(kMin, 960, kMax), 4294967295.0 * 1440 / 1440 / 365);
+  EXPECT_EQ(years_to_expiry(kMax, 960, kMin), -4294967295.0 * 1440 / 1440 / 365);
+}
+
+TEST(Timestamp, OrdersByDateThenMinute) {
+  EXPECT_LT((Timestamp{5, 600}), (Timestamp{6, 0}));
+  EXPECT_LT((Timestamp{6, 0}), (Timestamp{6, 1}));
+  EXPECT_EQ((Timestamp{6, 1}), (Timestamp{6, 1}));
+}
+
+}  // namespace
+}  // namespace engine::market

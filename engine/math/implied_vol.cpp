@@ -1,0 +1,64 @@
+#include "engine/math/implied_vol.h"
+
+#include <cmath>
+
+#include "engine/math/black_scholes_kernel.h"
+
+namespace engine::math {
+
+namespace {
+constexpr double kMinVol = 1e-4;
+constexpr double kMaxVol = 5.0;
+constexpr double kBoundSlack = 1e-12;
+constexpr double kPriceTolerance = 1e-8;
+constexpr double kVolTolerance = 1e-8;
+constexpr double kMinVega = 1e-10;
+constexpr int kNewtonSteps = 100;
+constexpr int kBisectionSteps = 200;
+}  // namespace
+
+std::optional<double> implied_vol(types::OptionType right, double price, double spot, double strike,
+                                  double years, double rate, double yield) {
+  // Written as negated acceptance so that a price that is not a number is refused too.
+  if (!(price > 0) || years <= 0) return std::nullopt;
+  const detail::Contract c(spot, strike, years, rate, yield);
+  const auto price_at = [&](double sigma) {
+    return detail::price_at(right, c, detail::AtVol(c, sigma));
+  };
+  const double floor_price = price_at(kMinVol);
+  const double cap_price = price_at(kMaxVol);
+  // Negated likewise: bounds that are not numbers leave nothing to search for.
+  if (!(price >= floor_price - kBoundSlack && price <= cap_price + kBoundSlack)) {
+    return std::nullopt;
+  }
+
+  double sigma = 0.5;
+  for (int step = 0; step < kNewtonSteps; ++step) {
+    const detail::AtVol v(c, sigma);
+    const double diff = detail::price_at(right, c, v) - price;
+    if (std::fabs(diff) < kPriceTolerance) return sigma;
+    const double vega = detail::vega_at(c, v);
+    if (vega < kMinVega) break;
+    const double next = sigma - diff / vega;
+    if (!(next >= kMinVol && next <= kMaxVol)) break;
+    if (std::fabs(next - sigma) < kVolTolerance) return next;
+    sigma = next;
+  }
+
+  // Newton stalled or left the bracket: bisect the whole bracket, whatever it reached.
+  double lo = kMinVol;
+  double hi = kMaxVol;
+  for (int step = 0; step < kBisectionSteps; ++step) {
+    const double mid = (lo + hi) * 0.5;
+    const double diff = price_at(mid) - price;
+    if (std::fabs(diff) < kPriceTolerance || hi - lo < kVolTolerance) return mid;
+    if (diff > 0) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return (lo + hi) * 0.5;
+}
+
+}  // namespace engine::math
