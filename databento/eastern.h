@@ -1,0 +1,36 @@
+// US Eastern time as Databento's answers need it: UTC instants from ISO 8601 text, and the
+// Eastern calendar day and minute of a UTC instant.
+//
+// Eastern time is UTC-4 from 07:00 UTC on the second Sunday of March until 06:00 UTC on the
+// first Sunday of November, and UTC-5 otherwise, by the same rule in every year; no time
+// zone database is consulted. Both functions are pure and safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "engine/market/timestamp.h"
+
+namespace databento::eastern {
+
+// The years these conversions cover: within them every day number and the calendar
+// arithmetic behind it fit 32 bits. No vendor time comes anywhere near either end.
+inline constexpr std::int32_t kMinYear = -5'000'000;
+inline constexpr std::int32_t kMaxYear = 5'000'000;
+
+// Seconds since 1970-01-01 UTC of an ISO 8601 date-time such as "2024-03-08T14:31:00Z",
+// "2024-03-08T14:31:00.123456789Z" (the fraction is dropped) or "2024-03-08T14:31Z".
+// White space at both ends and any trailing "Z"s are ignored. The date is year-month-day
+// (month 1 to 12, day 1 to 31, not checked against the month's length); the time is
+// hour:minute with an optional :second (hour below 24, minute below 60, second below 61).
+// Nothing for any other shape: no "T", a space in its place, a zone offset ("+00:00"), a
+// part that is not decimal, a value out of range or a year outside [kMinYear, kMaxYear].
+std::optional<std::int64_t> utc_seconds_from_iso(std::string_view text);
+
+// The US Eastern calendar day and minute of day (0 to 1439) of an instant given in seconds
+// since 1970-01-01 UTC. An instant outside the years [kMinYear, kMaxYear] is taken as the
+// nearest instant inside them.
+engine::market::Timestamp eastern_from_utc_seconds(std::int64_t seconds);
+
+}  // namespace databento::eastern
