@@ -14,8 +14,8 @@
 
 namespace databento::eastern {
 
-// The years these conversions cover: within them every day number and the calendar
-// arithmetic behind it fit 32 bits. No vendor time comes anywhere near either end.
+// The years these conversions cover, well within those whose day numbers fit 32 bits. No
+// vendor time comes anywhere near either end.
 inline constexpr std::int32_t kMinYear = -5'000'000;
 inline constexpr std::int32_t kMaxYear = 5'000'000;
 

@@ -1,6 +1,9 @@
 #include "databento/parity.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "engine/market/calendar.h"
 
 namespace databento::parity {
 namespace {
@@ -25,13 +28,6 @@ std::optional<Choice> choose(const std::map<Key, Pair>& pairs) {
   return best;
 }
 
-double years_to_expiry(engine::market::Timestamp bar, engine::market::DayNumber expiry) {
-  const std::int64_t minutes =
-      (std::int64_t{expiry} - bar.date) * 1440 - std::int64_t{bar.minute_et} + 960;
-  const double years = static_cast<double>(minutes) / 1440.0 / 365.0;
-  return years < 0 ? 0.0 : years;
-}
-
 }  // namespace
 
 std::vector<Spot> parity_spots(const Bars& bars, double rate, double dividend_yield) {
@@ -40,7 +36,9 @@ std::vector<Spot> parity_spots(const Bars& bars, double rate, double dividend_yi
   for (const auto& [bar, pairs] : bars) {
     const std::optional<Choice> choice = choose(pairs);
     if (!choice) continue;
-    const double t = years_to_expiry(bar, choice->key.expiry);
+    // Past 16:00 of the expiry day the option has no time left, not negative time.
+    const double t =
+        std::max(engine::market::years_to_expiry(bar.date, bar.minute_et, choice->key.expiry), 0.0);
     const double spot = (choice->call - choice->put + choice->key.strike() * std::exp(-rate * t)) *
                         std::exp(dividend_yield * t);
     if (std::isfinite(spot) && spot > 0) spots.emplace_back(bar, spot);
