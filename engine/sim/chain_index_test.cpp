@@ -1,0 +1,108 @@
+#include "engine/sim/chain_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/market/calendar.h"
+#include "engine/math/black_scholes.h"
+#include "engine/math/implied_vol.h"
+
+namespace engine::sim {
+namespace {
+
+using market::Quote;
+using market::Snapshot;
+using types::OptionType;
+
+Snapshot mixed_snapshot() {
+  Snapshot s;
+  s.time = {20000, 600};
+  s.spot = 5000;
+  s.rate = 0.04;
+  s.dividend_yield = 0.01;
+  // Expiries interleaved: 20002 first, then 20000, then 20002 again, then 20001.
+  s.quotes = {
+      {5000, 20.0, 21.0, 20002, OptionType::Call}, {4950, 8.0, 8.5, 20000, OptionType::Put},
+      {5000, 19.0, 20.0, 20002, OptionType::Put},  {5050, 2.0, 2.4, 20000, OptionType::Call},
+      {5100, 6.0, 6.6, 20002, OptionType::Call},   {5000, 0.0, 0.0, 20000, OptionType::Call},
+      {4900, 30.0, 31.0, 20001, OptionType::Put},
+  };
+  return s;
+}
+
+TEST(ChainIndex, GroupsExpiriesInOrderOfFirstQuote) {
+  const std::vector<Snapshot> chain = {mixed_snapshot()};
+  const ChainIndex index(chain);
+  const auto expiries = index.at(0).expiries();
+  ASSERT_EQ(expiries.size(), 3u);
+  EXPECT_EQ(expiries[0].expiry(), 20002);
+  EXPECT_EQ(expiries[1].expiry(), 20000);
+  EXPECT_EQ(expiries[2].expiry(), 20001);
+  EXPECT_EQ(std::vector<std::uint32_t>(expiries[0].quotes(OptionType::Call).begin(),
+                                       expiries[0].quotes(OptionType::Call).end()),
+            (std::vector<std::uint32_t>{0, 4}));
+  EXPECT_EQ(std::vector<std::uint32_t>(expiries[1].quotes(OptionType::Call).begin(),
+                                       expiries[1].quotes(OptionType::Call).end()),
+            (std::vector<std::uint32_t>{3, 5}));
+  EXPECT_TRUE(expiries[2].quotes(OptionType::Call).empty());
+  EXPECT_EQ(expiries[1].years(), market::years_to_expiry(20000, 600, 20000));
+}
+
+TEST(ChainIndex, DeltasMatchDirectComputation) {
+  const std::vector<Snapshot> chain = {mixed_snapshot()};
+  const ChainIndex index(chain);
+  const Snapshot& s = chain[0];
+  for (const ExpiryQuotes& group : index.at(0).expiries()) {
+    for (OptionType right : {OptionType::Call, OptionType::Put}) {
+      const auto quotes = group.quotes(right);
+      const auto deltas = group.deltas(right);
+      ASSERT_EQ(deltas.size(), quotes.size());
+      for (std::size_t i = 0; i < quotes.size(); ++i) {
+        const Quote& q = s.quotes[quotes[i]];
+        const auto sigma = math::implied_vol(right, (q.bid + q.ask) / 2, s.spot, q.strike,
+                                             group.years(), s.rate, s.dividend_yield);
+        ASSERT_EQ(deltas[i].has_value(), sigma.has_value());
+        if (sigma) {
+          EXPECT_EQ(*deltas[i], math::bs_greeks(right, s.spot, q.strike, group.years(), *sigma,
+                                                s.rate, s.dividend_yield)
+                                    .delta);
+        }
+      }
+    }
+  }
+  // The zero-priced call has no volatility.
+  EXPECT_FALSE(index.at(0).expiries()[1].deltas(OptionType::Call)[1].has_value());
+}
+
+TEST(ChainIndex, ThreadsShareOneBuild) {
+  std::vector<Snapshot> chain(64, mixed_snapshot());
+  const ChainIndex index(chain);
+  std::vector<std::vector<const void*>> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& mine : seen) {
+    threads.emplace_back([&index, &mine, n = chain.size()] {
+      for (std::size_t i = 0; i < n; ++i) {
+        const SnapshotIndex& s = index.at(i);
+        mine.push_back(&s);
+        mine.push_back(s.expiries()[0].deltas(OptionType::Call).data());
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& mine : seen) EXPECT_EQ(mine, seen[0]);
+}
+
+TEST(ChainIndex, EmptySnapshotsAndChains) {
+  const std::vector<Snapshot> none;
+  const ChainIndex empty(none);
+  EXPECT_TRUE(empty.snapshots().empty());
+  const std::vector<Snapshot> bare(1);
+  const ChainIndex index(bare);
+  EXPECT_TRUE(index.at(0).expiries().empty());
+}
+
+}  // namespace
+}  // namespace engine::sim
