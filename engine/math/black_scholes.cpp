@@ -67,4 +67,15 @@ PriceWithGreeks bs_price_greeks(OptionType right, double spot, double strike, do
   return {detail::price_at(right, c, v), greeks_at(right, c, v, sigma)};
 }
 
+CallPut bs_call_put(double spot, double strike, double years, double sigma, double rate,
+                    double yield) {
+  if (at_expiry(years, sigma)) {
+    return {detail::intrinsic(OptionType::Call, spot, strike),
+            detail::intrinsic(OptionType::Put, spot, strike)};
+  }
+  const detail::Contract c(spot, strike, years, rate, yield);
+  const detail::AtVol v(c, sigma);
+  return {detail::price_at(OptionType::Call, c, v), detail::price_at(OptionType::Put, c, v)};
+}
+
 }  // namespace engine::math

@@ -44,4 +44,14 @@ struct PriceWithGreeks {
 PriceWithGreeks bs_price_greeks(types::OptionType right, double spot, double strike, double years,
                                 double sigma, double rate, double yield);
 
+// The call's and the put's value at one strike, each bit for bit what bs_price answers for
+// that right, at about the cost of one of them: the synthetic chain quotes both rights of
+// every strike.
+struct CallPut {
+  double call = 0;
+  double put = 0;
+};
+CallPut bs_call_put(double spot, double strike, double years, double sigma, double rate,
+                    double yield);
+
 }  // namespace engine::math

@@ -15,7 +15,7 @@ namespace {
 using types::OptionType;
 constexpr OptionType kRights[] = {OptionType::Call, OptionType::Put};
 
-// bs_price_greeks answers exactly what the two separate calls answer.
+// bs_price_greeks and bs_call_put answer exactly what the separate calls answer.
 void expect_same_as_combined(OptionType right, double s, double k, double t, double sigma, double r,
                              double q) {
   const PriceWithGreeks both = bs_price_greeks(right, s, k, t, sigma, r, q);
@@ -26,6 +26,9 @@ void expect_same_as_combined(OptionType right, double s, double k, double t, dou
   EXPECT_EQ(both.greeks.theta, g.theta);
   EXPECT_EQ(both.greeks.vega, g.vega);
   EXPECT_EQ(both.greeks.rho, g.rho);
+  const CallPut pair = bs_call_put(s, k, t, sigma, r, q);
+  EXPECT_EQ(pair.call, bs_price(OptionType::Call, s, k, t, sigma, r, q));
+  EXPECT_EQ(pair.put, bs_price(OptionType::Put, s, k, t, sigma, r, q));
 }
 
 TEST(NormCdf, WithinTheApproximationsErrorOfTheExactFunction) {
