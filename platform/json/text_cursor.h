@@ -1,0 +1,106 @@
+// A pull cursor over JSON text: the fast way in for whole documents and vendor pages.
+//
+// The cursor walks one JSON value (and then checks that only white space follows, see
+// finish). Callers pull what they expect: peek at the kind of the next value, read a
+// scalar, open an array or object and step through its elements or members, skip a value,
+// or mark a place and come back to it (for values whose meaning depends on a later member,
+// and for trying a value as several shapes). It never builds a tree and never copies the
+// text: strings are views into the text, or into one reused buffer when they hold escapes;
+// numbers come as lexemes (see number.h).
+//
+// The same operations, with the same names and messages, exist on ValueCursor, so one
+// generic reader serves both (see codec.h). Protocol: after next_element() or
+// next_member() answered true, exactly one value must be read or skipped before the next
+// step; a name or string view is valid until the next call on the cursor.
+//
+// Errors: the first problem ends the reading (the cursor is then in no useful state). Every
+// message ends with " at line L column C" (1-based; columns count bytes): for syntax
+// errors the offending byte, for type and value errors the last byte of the offending
+// token (for an array or object, its opening bracket), for a repeated member the colon
+// after its name, for missing fields the closing brace. Strings must be valid UTF-8 with valid
+// escapes (no lone surrogates); nesting is limited to 128 levels ("recursion limit exceeded").
+//
+// Borrows the text for its whole life. Not thread safe; one cursor per thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/json/error.h"
+#include "platform/json/number.h"
+#include "platform/json/value.h"
+
+namespace platform::json {
+
+class TextCursor {
+ public:
+  static constexpr bool has_positions = true;
+
+  explicit TextCursor(std::string_view text) : text_(text) {}
+
+  // The kind of the next value, after white space. Fails at the end of the text or at a
+  // byte that cannot start a value.
+  std::expected<Kind, Error> peek();
+
+  // Each read checks the kind first and answers "invalid type: ..., expected <expected>".
+  Status read_null(std::string_view expected = "unit");
+  std::expected<bool, Error> read_bool(std::string_view expected = "a boolean");
+  std::expected<std::string_view, Error> read_string(std::string_view expected = "a string");
+  std::expected<Number, Error> read_number(std::string_view expected = "a number");
+
+  Status begin_array(std::string_view expected = "a sequence");
+  // True when an element follows (read it next); false when the array closed.
+  std::expected<bool, Error> next_element();
+  // Closes an array that must hold no further element: "trailing characters" at an extra
+  // element.
+  Status end_array();
+
+  Status begin_object(std::string_view expected = "a map");
+  // True with `name` set when a member follows (read its value next); false when the
+  // object closed.
+  std::expected<bool, Error> next_member(std::string_view& name);
+
+  // Skips one value, checking its syntax.
+  Status skip();
+  // Checks that only white space is left: "trailing characters" otherwise.
+  Status finish();
+
+  // The type error for the next value: consumes its first token and describes it.
+  Error unexpected(std::string_view expected);
+  // A message with the position of the last byte consumed.
+  Error fail(std::string message) const;
+
+  // A place to come back to: the next value as it stood when marked.
+  struct Mark {
+    std::size_t pos;
+    std::uint32_t depth;
+    bool first;
+  };
+  Mark mark() const { return {pos_, depth_, first_}; }
+  void rewind(Mark m) {
+    pos_ = m.pos;
+    depth_ = m.depth;
+    first_ = m.first;
+  }
+
+ private:
+  void skip_space();
+  Error fail_at(std::size_t end, std::string message) const;
+  Error fail_peek(std::string message) const;
+  Status literal(std::string_view word);
+  std::expected<Number, Error> scan_number();
+  std::expected<std::string_view, Error> scan_string();
+  std::expected<std::string_view, Error> scan_escaped(std::size_t start, std::size_t i);
+  Status enter();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::uint32_t depth_ = 0;
+  bool first_ = false;  // just inside an opened container, before its first element
+  std::string scratch_;
+};
+
+}  // namespace platform::json

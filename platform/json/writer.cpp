@@ -1,0 +1,138 @@
+#include "platform/json/writer.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace platform::json {
+
+void Writer::newline() {
+  out_ += '\n';
+  out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+}
+
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (depth_ == 0) return;
+  if (has_items_) out_ += ',';
+  if (pretty_) newline();
+}
+
+void Writer::null() { scalar("null"); }
+
+void Writer::boolean(bool value) { scalar(value ? "true" : "false"); }
+
+void Writer::number(double value) {
+  before_value();
+  if (std::isfinite(value)) {
+    append_float(out_, value);
+  } else {
+    out_ += "null";
+  }
+  has_items_ = true;
+}
+
+void Writer::number(const Number& value) {
+  switch (value.number_class()) {
+    case NumberClass::Unsigned: return integer(*value.as_u64());
+    case NumberClass::Negative:
+      // "-0" stays the float it reads as.
+      if (*value.as_i64() != 0) return integer(*value.as_i64());
+      break;
+    case NumberClass::Float: break;
+  }
+  number(value.as_f64().value_or(NAN));
+}
+
+void Writer::scalar(std::string_view text) {
+  before_value();
+  out_ += text;
+  has_items_ = true;
+}
+
+void Writer::quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out_ += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out_ += "\\\"";
+        break;
+      case '\\':
+        out_ += "\\\\";
+        break;
+      case '\n':
+        out_ += "\\n";
+        break;
+      case '\r':
+        out_ += "\\r";
+        break;
+      case '\t':
+        out_ += "\\t";
+        break;
+      case '\b':
+        out_ += "\\b";
+        break;
+      case '\f':
+        out_ += "\\f";
+        break;
+      default:
+        out_ += "\\u00";
+        out_ += kHex[c >> 4];
+        out_ += kHex[c & 0xF];
+    }
+  }
+  out_.append(text.data() + run, text.size() - run);
+  out_ += '"';
+}
+
+void Writer::string(std::string_view value) {
+  before_value();
+  quoted(value);
+  has_items_ = true;
+}
+
+void Writer::begin_array() {
+  before_value();
+  out_ += '[';
+  ++depth_;
+  has_items_ = false;
+}
+
+void Writer::end_array() {
+  --depth_;
+  if (pretty_ && has_items_) newline();
+  out_ += ']';
+  has_items_ = true;
+}
+
+void Writer::begin_object() {
+  before_value();
+  out_ += '{';
+  ++depth_;
+  has_items_ = false;
+}
+
+void Writer::key(std::string_view name) {
+  if (has_items_) out_ += ',';
+  if (pretty_) newline();
+  quoted(name);
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+}
+
+void Writer::end_object() {
+  --depth_;
+  if (pretty_ && has_items_) newline();
+  out_ += '}';
+  has_items_ = true;
+}
+
+}  // namespace platform::json
