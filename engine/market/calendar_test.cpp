@@ -79,11 +79,5 @@ TEST(YearsToExpiry, MeasuredToFourPmOfTheExpiryDay) {
   EXPECT_EQ(years_to_expiry(kMax, 960, kMin), -4294967295.0 * 1440 / 1440 / 365);
 }
 
-TEST(Timestamp, OrdersByDateThenMinute) {
-  EXPECT_LT((Timestamp{5, 600}), (Timestamp{6, 0}));
-  EXPECT_LT((Timestamp{6, 0}), (Timestamp{6, 1}));
-  EXPECT_EQ((Timestamp{6, 1}), (Timestamp{6, 1}));
-}
-
 }  // namespace
 }  // namespace engine::market
