@@ -1,0 +1,22 @@
+#include "store/day/rename_into_place.h"
+
+#include <errno.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <thread>
+
+namespace store::day {
+
+std::expected<void, int> rename_into_place(const std::filesystem::path& from,
+                                           const std::filesystem::path& to) {
+  constexpr int kPausesMs[] = {50, 100, 150, 200};
+  for (int attempt = 0;; ++attempt) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return {};
+    const int error = errno;
+    if (error == ENOENT || attempt == 4) return std::unexpected(error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[attempt]));
+  }
+}
+
+}  // namespace store::day
