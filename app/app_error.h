@@ -1,0 +1,117 @@
+// The error of every command that runs on the asynchronous runtime.
+//
+// A tagged union of kinds, in this order, with their payloads:
+//   no_chain              none     a run on loaded history while no chain is loaded
+//   underlying_mismatch   text     a run whose strategy trades another underlying
+//   no_source             none     a load from the cache alone that finds days missing
+//   cancelled             none     a load stopped through `cancel_load`
+//   request               text     the chain request's failed check, as validate() words it
+//   theta                 thetadata::ThetaError   the ThetaData client during a load
+//   store                 store::StoreError       the cache
+//   save                  text     a CSV export that could not be written
+//   internal              text     a command's worker that ended abnormally
+// Each subsystem error converts into its kind unchanged (an AppError is constructible
+// from it implicitly); the text kinds carry the raising code's own message, which is never
+// trimmed, capitalised or given a full stop here.
+//
+// Wire form (to_wire): {"error": kind} for a kind without payload (no "detail" at all, not
+// null), else {"detail": payload, "error": kind}; a text payload is a string, even when
+// empty, and a subsystem error nests an object of the same shape with its own kinds and
+// fields (numbers such as an HTTP status stay numbers). Every object at every level keeps
+// its members in byte order of their names. The back end never turns an error into a
+// sentence: that is the interface's business. There is no reader.
+//
+// Plain values: copyable, comparable, safe to share read-only across threads.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "platform/json/tagged.h"
+#include "platform/json/value.h"
+#include "store/error.h"
+#include "thetadata/theta_error.h"
+
+namespace quandrel_lib {
+
+// The kinds that carry no subsystem error.
+namespace app_error {
+
+struct NoChain {
+  friend bool operator==(const NoChain&, const NoChain&) = default;
+};
+struct UnderlyingMismatch {
+  std::string text;
+  friend bool operator==(const UnderlyingMismatch&, const UnderlyingMismatch&) = default;
+};
+struct NoSource {
+  friend bool operator==(const NoSource&, const NoSource&) = default;
+};
+struct Cancelled {
+  friend bool operator==(const Cancelled&, const Cancelled&) = default;
+};
+struct Request {
+  std::string text;
+  friend bool operator==(const Request&, const Request&) = default;
+};
+struct Save {
+  std::string text;
+  friend bool operator==(const Save&, const Save&) = default;
+};
+struct Internal {
+  std::string text;
+  friend bool operator==(const Internal&, const Internal&) = default;
+};
+
+constexpr auto json_declaration(std::type_identity<NoChain>) {
+  return platform::json::unit("AppError::NoChain");
+}
+constexpr auto json_declaration(std::type_identity<UnderlyingMismatch>) {
+  return platform::json::transparent(&UnderlyingMismatch::text);
+}
+constexpr auto json_declaration(std::type_identity<NoSource>) {
+  return platform::json::unit("AppError::NoSource");
+}
+constexpr auto json_declaration(std::type_identity<Cancelled>) {
+  return platform::json::unit("AppError::Cancelled");
+}
+constexpr auto json_declaration(std::type_identity<Request>) {
+  return platform::json::transparent(&Request::text);
+}
+constexpr auto json_declaration(std::type_identity<Save>) {
+  return platform::json::transparent(&Save::text);
+}
+constexpr auto json_declaration(std::type_identity<Internal>) {
+  return platform::json::transparent(&Internal::text);
+}
+
+}  // namespace app_error
+
+struct AppError
+    : std::variant<app_error::NoChain, app_error::UnderlyingMismatch, app_error::NoSource,
+                   app_error::Cancelled, app_error::Request, thetadata::ThetaError,
+                   store::StoreError, app_error::Save, app_error::Internal> {
+  using variant::variant;
+
+  // The payload of one kind, or nullptr for another kind.
+  template <class Kind>
+  const Kind* as() const {
+    return std::get_if<Kind>(this);
+  }
+
+  friend bool operator==(const AppError&, const AppError&) = default;
+};
+
+// Stored format: the kind names never change; the interface reads them.
+constexpr auto json_declaration(std::type_identity<AppError>) {
+  return platform::json::adjacently_tagged<AppError>(
+      "AppError", "error", "detail",
+      {"no_chain", "underlying_mismatch", "no_source", "cancelled", "request", "theta", "store",
+       "save", "internal"});
+}
+
+// The error as the interface receives it (see the wire form above).
+platform::json::Value to_wire(const AppError& error);
+
+}  // namespace quandrel_lib

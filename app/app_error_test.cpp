@@ -1,0 +1,72 @@
+#include "app/app_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+
+namespace quandrel_lib {
+namespace {
+
+std::string wire_text(const AppError& e) { return platform::json::to_text(to_wire(e)); }
+
+TEST(AppErrorWire, KindsWithoutPayloadHaveNoDetail) {
+  EXPECT_EQ(wire_text(app_error::NoChain{}), R"({"error":"no_chain"})");
+  EXPECT_EQ(wire_text(app_error::NoSource{}), R"({"error":"no_source"})");
+  EXPECT_EQ(wire_text(app_error::Cancelled{}), R"({"error":"cancelled"})");
+}
+
+TEST(AppErrorWire, TextPayloadsTravelExactlyAsRaised) {
+  const std::pair<AppError, const char*> cases[] = {
+      {app_error::Request{"end date precedes start date"},
+       R"({"detail":"end date precedes start date","error":"request"})"},
+      {app_error::UnderlyingMismatch{"strategy underlying QQQ does not match chain SPX"},
+       R"({"detail":"strategy underlying QQQ does not match chain SPX",)"
+       R"("error":"underlying_mismatch"})"},
+      {app_error::Save{" Disk full. "}, R"({"detail":" Disk full. ","error":"save"})"},
+      {app_error::Internal{""}, R"({"detail":"","error":"internal"})"},
+      {app_error::Request{"quote \" and \\ kept"},
+       R"({"detail":"quote \" and \\ kept","error":"request"})"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(wire_text(error), text);
+}
+
+TEST(AppErrorWire, SubsystemErrorsNestSortedAtEveryLevel) {
+  const std::pair<AppError, const char*> cases[] = {
+      {thetadata::ApiError{429, "TOO_MANY_REQUESTS", ""},
+       R"({"detail":{"detail":{"message":"","name":"TOO_MANY_REQUESTS","status":429},)"
+       R"("error":"api"},"error":"theta"})"},
+      {thetadata::UnreachableError{"http://127.0.0.1:25503/v3/list", "connection refused"},
+       R"({"detail":{"detail":{"cause":"connection refused",)"
+       R"("url":"http://127.0.0.1:25503/v3/list"},"error":"unreachable"},"error":"theta"})"},
+      {thetadata::ThetaError::parse(""),
+       R"({"detail":{"detail":"","error":"parse"},"error":"theta"})"},
+      {thetadata::ThetaError::request("session ends before it starts"),
+       R"({"detail":{"detail":"session ends before it starts","error":"request"},)"
+       R"("error":"theta"})"},
+      {store::IoError{"/cache/chains/SPXW/1m/20240102.parquet", "Permission denied (os error 13)"},
+       R"x({"detail":{"detail":{"cause":"Permission denied (os error 13)",)x"
+       R"("path":"/cache/chains/SPXW/1m/20240102.parquet"},"error":"io"},"error":"store"})"},
+      {store::FormatError{"p", "c"},
+       R"({"detail":{"detail":{"cause":"c","path":"p"},"error":"format"},"error":"store"})"},
+      {store::KeyError{"bad root"},
+       R"({"detail":{"detail":"bad root","error":"key"},"error":"store"})"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(wire_text(error), text);
+}
+
+TEST(AppError, SubsystemErrorsConvertUnchanged) {
+  const thetadata::ThetaError theta = thetadata::ApiError{571, "SERVER_STARTING", "wait"};
+  const AppError e = theta;
+  ASSERT_NE(e.as<thetadata::ThetaError>(), nullptr);
+  EXPECT_EQ(*e.as<thetadata::ThetaError>(), theta);
+  EXPECT_EQ(e.as<store::StoreError>(), nullptr);
+
+  const AppError s = store::StoreError::format("/x.parquet", "not a day file");
+  EXPECT_EQ(s, AppError(store::StoreError(store::FormatError{"/x.parquet", "not a day file"})));
+}
+
+}  // namespace
+}  // namespace quandrel_lib
