@@ -78,9 +78,9 @@ std::optional<double> price(const std::optional<Scalar>& scalar) {
 }
 
 std::optional<BidAsk> Record::market() const {
-  if (levels.empty()) return std::nullopt;
-  const std::optional<double> bid = price(levels.front().bid_px);
-  const std::optional<double> ask = price(levels.front().ask_px);
+  if (!first_level) return std::nullopt;
+  const std::optional<double> bid = price(first_level->bid_px);
+  const std::optional<double> ask = price(first_level->ask_px);
   if (!bid || !ask) return std::nullopt;
   return BidAsk{.bid = *bid, .ask = *ask};
 }

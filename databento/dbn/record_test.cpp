@@ -60,18 +60,16 @@ TEST(RecordMarket, NeedsBothPricesOfTheFirstLevel) {
   Record record;
   EXPECT_EQ(record.market(), std::nullopt);
 
-  record.levels.resize(2);
-  record.levels[0].bid_px = bid;
-  record.levels[0].ask_px = ask;
+  record.first_level.emplace();
+  record.first_level->bid_px = bid;
+  record.first_level->ask_px = ask;
   EXPECT_EQ(record.market(), (BidAsk{.bid = 1.25, .ask = 1.4}));
 
-  // Only the first level counts, and a null bid leaves no pair whatever the ask.
-  record.levels[1] = record.levels[0];
-  record.levels[0].bid_px.reset();
+  record.first_level->bid_px.reset();  // a null bid leaves no pair, whatever the ask
   EXPECT_EQ(record.market(), std::nullopt);
 
-  record.levels[0].bid_px = bid;
-  record.levels[0].ask_px = kUndefinedPrice;
+  record.first_level->bid_px = bid;
+  record.first_level->ask_px = kUndefinedPrice;
   EXPECT_EQ(record.market(), std::nullopt);
 }
 
