@@ -86,23 +86,30 @@ TEST(ParseLine, BlankLinesAreEmptyRecords) {
   EXPECT_EQ(parsed("  {}\r\n").hd, std::nullopt);
 }
 
+// A scalar as "i64 5", "f64 1.5", "text x" or "absent".
+std::string show(const std::optional<Scalar>& scalar) {
+  if (!scalar) return "absent";
+  if (const auto* integer = std::get_if<std::int64_t>(&*scalar)) {
+    return "i64 " + std::to_string(*integer);
+  }
+  if (const auto* real = std::get_if<double>(&*scalar)) return "f64 " + std::to_string(*real);
+  return "text " + std::get<std::string>(*scalar);
+}
+
 TEST(ParseLine, ReadsScalarsAsIntegerThenFloatThenText) {
-  const struct {
-    const char* json;
-    std::optional<Scalar> scalar;
-  } cases[] = {
-      {"-5", Scalar{std::int64_t{-5}}},
-      {"9223372036854775807", Scalar{std::int64_t{9223372036854775807}}},
-      {"9223372036854775808", Scalar{9223372036854775808.0}},
-      {"1.5", Scalar{1.5}},
-      {"1e3", Scalar{1000.0}},
-      {R"("4500.25")", Scalar{std::string("4500.25")}},
-      {R"("")", Scalar{std::string()}},
-      {"null", std::nullopt},
+  const std::pair<const char*, const char*> cases[] = {
+      {"-5", "i64 -5"},
+      {"9223372036854775807", "i64 9223372036854775807"},
+      {"9223372036854775808", "f64 9223372036854775808.000000"},
+      {"1.5", "f64 1.500000"},
+      {"1e3", "f64 1000.000000"},
+      {R"("4500.25")", "text 4500.25"},
+      {R"("")", "text "},
+      {"null", "absent"},
   };
-  for (const auto& c : cases) {
-    const std::string line = std::string(R"({"ts_recv":)") + c.json + "}";
-    EXPECT_EQ(parsed(line).ts_recv, c.scalar) << line;
+  for (const auto& [json, scalar] : cases) {
+    const std::string line = std::string(R"({"ts_recv":)") + json + "}";
+    EXPECT_EQ(show(parsed(line).ts_recv), scalar) << line;
   }
 }
 
