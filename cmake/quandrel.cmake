@@ -3,14 +3,19 @@
 # One library per folder. Its sources are every .cpp below the folder except *_test.cpp;
 # the tests (*_test.cpp) build into <target>_test, registered with ctest in this folder so
 # that `ctest --test-dir <build>/<folder>` runs the folder's tests alone. Headers are
-# included from the repository root ("engine/market/timestamp.h").
+# included from the repository root ("engine/market/timestamp.h"). Tests that need a Secret
+# Service (*_keyring_test.cpp) build into <target>_keyring_test, and each of them runs
+# under testing/with-keyring, against a private keyring of its own.
 function(quandrel_library)
   cmake_parse_arguments(Q "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources "")
   set(tests "")
+  set(keyring_tests "")
   foreach(f IN LISTS all_sources)
-    if(f MATCHES "_test\\.cpp$")
+    if(f MATCHES "_keyring_test\\.cpp$")
+      list(APPEND keyring_tests ${f})
+    elseif(f MATCHES "_test\\.cpp$")
       list(APPEND tests ${f})
     else()
       list(APPEND sources ${f})
@@ -28,11 +33,24 @@ function(quandrel_library)
   endif()
 
   if(tests)
-    add_executable(${Q_NAME}_test ${tests})
-    target_link_libraries(${Q_NAME}_test PRIVATE ${Q_NAME} ${Q_TEST_DEPS} GTest::gtest GTest::gtest_main)
-    target_compile_definitions(${Q_NAME}_test PRIVATE
-      QUANDREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUANDREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${Q_NAME}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    quandrel_test_program(${Q_NAME}_test "${tests}" "")
   endif()
+  if(keyring_tests)
+    quandrel_test_program(${Q_NAME}_keyring_test "${keyring_tests}"
+      ${PROJECT_SOURCE_DIR}/testing/with-keyring)
+  endif()
+endfunction()
+
+# A GoogleTest program of the library Q_NAME (from the caller's scope) with its TEST_DEPS,
+# registered with ctest; `launcher`, when given, runs it (for listing and running tests).
+function(quandrel_test_program program sources launcher)
+  add_executable(${program} ${sources})
+  target_link_libraries(${program} PRIVATE ${Q_NAME} ${Q_TEST_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${program} PRIVATE
+    QUANDREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUANDREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(launcher)
+    set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
+  endif()
+  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -1,0 +1,34 @@
+// The platform's credential store: secrets kept outside our own files (the Databento API
+// key). On Linux this is the Secret Service over D-Bus (GNOME Keyring, KWallet), reached
+// through libsecret.
+//
+// An entry is named by a service and an account. Reading a missing entry, and deleting
+// one, are no failures. A failure carries the store's own text. A locked collection would
+// otherwise look like a missing entry (its secrets cannot be read); it is reported as a
+// failure instead, so that a saved key is never taken for no key.
+//
+// Every call is synchronous (it talks to the store over D-Bus) and thread safe.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::credentials {
+
+struct Entry {
+  std::string_view service;
+  std::string_view account;
+};
+
+// The entry's secret, or nothing when the store holds no such entry.
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> read(const Entry& entry);
+
+// Writes the entry's secret, replacing an earlier one.
+[[nodiscard]] std::expected<void, std::string> write(const Entry& entry, std::string_view secret);
+
+// Deletes the entry; a missing entry is no failure.
+[[nodiscard]] std::expected<void, std::string> remove(const Entry& entry);
+
+}  // namespace platform::credentials
