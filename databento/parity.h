@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "engine/market/timestamp.h"
+#include "feed/assemble.h"
 
 namespace databento::parity {
 
@@ -37,8 +37,8 @@ struct Key {
 // Every bar's pairs, by bar time and then by expiry and strike.
 using Bars = std::map<engine::market::Timestamp, std::map<Key, Pair>>;
 
-// One (bar, spot) estimate.
-using Spot = std::pair<engine::market::Timestamp, double>;
+// One (bar, spot) estimate, in the form the quote assembly takes underlying prices.
+using Spot = feed::assemble::UnderlyingPrice;
 
 // The spot of every bar where one can be estimated, in time order. At each bar the pair
 // with both mids present is taken from the nearest expiry, and within it the strike where
