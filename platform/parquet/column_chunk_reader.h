@@ -1,0 +1,28 @@
+// Reads the values of one column chunk, page by page, checking every page header, size
+// and count against the chunk and the row group. Internal to the reader.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/parquet/error.h"
+#include "platform/parquet/file_structure.h"
+#include "platform/parquet/types.h"
+
+namespace platform::parquet {
+
+class ColumnChunkReader {
+ public:
+  virtual ~ColumnChunkReader() = default;
+
+  // Reads the bytes of the chunk of `column` in row group `group`. REQUIRES: the column
+  // has a type. Io when the read fails; Format for a codec other than none or ZSTD.
+  static Result<std::unique_ptr<ColumnChunkReader>> open(const FileState& file, std::size_t group,
+                                                         std::size_t column);
+
+  // Appends the next `count` values to `out`, which holds the column's type. Format when
+  // the pages are damaged, hold a null, or end before the chunk's values.
+  virtual Result<void> read(std::size_t count, ColumnValues& out) = 0;
+};
+
+}  // namespace platform::parquet
