@@ -1,0 +1,390 @@
+#include "engine/sim/backtest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/sim/parse_minute.h"
+#include "engine/sim/position.h"
+#include "engine/sim/stats.h"
+
+namespace engine::sim {
+namespace {
+
+using market::DayNumber;
+using market::MinuteOfDay;
+using market::Snapshot;
+using market::Timestamp;
+using types::EntryFrequency;
+using types::Sizing;
+using types::StrategySpec;
+
+struct Times {
+  MinuteOfDay entry = 0;
+  std::optional<MinuteOfDay> exit;
+};
+
+std::unexpected<BacktestError> fail(BacktestErrorKind kind) {
+  return std::unexpected(BacktestError{kind, {}});
+}
+
+std::expected<Times, BacktestError> check(const StrategySpec& strategy, std::size_t snapshots) {
+  if (strategy.legs.empty()) return fail(BacktestErrorKind::NoLegs);
+  const Sizing& sizing = strategy.sizing;
+  if (sizing.mode == Sizing::Mode::Contracts ? sizing.contracts == 0 : !(sizing.percent > 0)) {
+    return fail(BacktestErrorKind::ZeroSize);
+  }
+  if (strategy.entry.max_concurrent == 0) {
+    return fail(BacktestErrorKind::ZeroMaxConcurrent);
+  }
+  Times times;
+  auto entry = parse_minute(strategy.entry.time_et);
+  if (!entry) return std::unexpected(std::move(entry.error()));
+  times.entry = *entry;
+  if (strategy.exit.time_et) {
+    auto exit = parse_minute(*strategy.exit.time_et);
+    if (!exit) return std::unexpected(std::move(exit.error()));
+    times.exit = *exit;
+  }
+  if (snapshots == 0) return fail(BacktestErrorKind::NoData);
+  return times;
+}
+
+DayNumber earliest_expiry(const OpenPosition& position) {
+  DayNumber earliest = std::numeric_limits<DayNumber>::max();
+  for (const FilledLeg& leg : position.legs) earliest = std::min(earliest, leg.expiry);
+  return earliest;
+}
+
+// The outcome of one bar's entry attempt, for counting refused runs.
+enum class Attempt { Ended, Refused };
+
+class Run {
+ public:
+  Run(const StrategySpec& strategy, const BacktestConfig& config, const ChainIndex& chain,
+      Times times, BacktestResult* record)
+      : strategy_(strategy),
+        config_(config),
+        chain_(chain),
+        snapshots_(chain.snapshots()),
+        times_(times),
+        record_(record),
+        cash_(config.starting_capital),
+        stats_(config.starting_capital) {
+    if (record_) record_->equity_curve.reserve(snapshots_.size());
+  }
+
+  BacktestStats go() {
+    bool refused_before = false;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+      const Snapshot& snapshot = snapshots_[i];
+      if (i > 0 && snapshots_[i - 1].time.date != snapshot.time.date) {
+        previous_day_spot_ = snapshots_[i - 1].spot;
+      }
+      const bool has_next = i + 1 < snapshots_.size();
+      const DayNumber next_date = has_next ? snapshots_[i + 1].time.date : snapshot.time.date;
+      closed_by_rule_ = false;
+      mark_positions(snapshot, has_next, next_date);
+      const bool refused = attempt_entry(i) == Attempt::Refused;
+      if (refused && !refused_before) ++skipped_entries_;
+      refused_before = refused;
+      // The last point is the final cash, known only after the end-of-data closes.
+      if (has_next) add_equity(snapshot.time, equity());
+    }
+    close_at_end();
+    add_equity(snapshots_.back().time, cash_);
+    return stats_.finish(max_margin_, skipped_entries_);
+  }
+
+ private:
+  double previous_day_spot(const Snapshot& snapshot) const {
+    return previous_day_spot_.value_or(snapshot.spot);
+  }
+
+  void mark_positions(const Snapshot& snapshot, bool has_next, DayNumber next_date) {
+    const DayNumber today = snapshot.time.date;
+    const double previous_spot = previous_day_spot(snapshot);
+    for (std::size_t p = 0; p < open_.size();) {
+      OpenPosition& position = open_[p];
+      bool expired = false;
+      for (const FilledLeg& leg : position.legs) {
+        expired = expired ||
+                  !leg_alive(leg.expiry, config_.settlement, snapshot.time, has_next, next_date);
+      }
+      std::optional<std::uint64_t> contracts =
+          closing_prices(position.legs, position.quote_index, config_.settlement, config_.slippage,
+                         previous_spot, snapshot, has_next, next_date, marks_);
+      if (!contracts) {
+        if (!expired) {
+          ++p;
+          continue;
+        }
+        for (std::size_t l = 0; l < position.legs.size(); ++l) {
+          const FilledLeg& leg = position.legs[l];
+          const double underlying = leg.expiry < today ? previous_spot : snapshot.spot;
+          marks_[l] = intrinsic(leg.right, underlying, leg.strike);
+        }
+        contracts = 0;
+      }
+      const double value = position_value(position.legs, marks_, config_.contract_multiplier);
+      std::optional<Closing> closing =
+          expired ? at_bar(value, ExitReason::Expiry) : exit_rules(position, snapshot, value);
+      if (!closing) {
+        if (!position.last_mark) position.last_mark.emplace();
+        position.last_mark->prices.assign(marks_.begin(), marks_.end());
+        position.last_mark->time = snapshot.time;
+        position.last_mark->value = value;
+        ++p;
+        continue;
+      }
+      closing->exit_commissions = static_cast<double>(*contracts) * config_.commission_per_contract;
+      close(p, snapshot.time, std::move(*closing));
+    }
+  }
+
+  // The closing by the first exit rule after expiry that applies at this bar, or nothing.
+  // `marks_` holds the position's marks at this bar and `value` their value.
+  std::optional<Closing> exit_rules(const OpenPosition& position, const Snapshot& snapshot,
+                                    double value) const {
+    const types::ExitSpec& rules = strategy_.exit;
+    const double ev = position.entry_value;
+    if (ev != 0 && !std::isnan(ev)) {
+      const double size = std::fabs(ev);
+      if (rules.stop_loss_pct) {
+        const double threshold = ev - size * *rules.stop_loss_pct / 100;
+        if (value <= threshold) {
+          return crossing(position, snapshot, value, ExitReason::StopLoss,
+                          [threshold](double v) { return v <= threshold; });
+        }
+      }
+      if (rules.profit_target_pct) {
+        const double threshold = ev + size * *rules.profit_target_pct / 100;
+        if (value >= threshold) {
+          return crossing(position, snapshot, value, ExitReason::ProfitTarget,
+                          [threshold](double v) { return v >= threshold; });
+        }
+      }
+    }
+    const DayNumber today = snapshot.time.date;
+    if (rules.at_dte && static_cast<std::int64_t>(earliest_expiry(position)) - today <=
+                            static_cast<std::int64_t>(*rules.at_dte)) {
+      return at_bar(value, ExitReason::Dte);
+    }
+    if (rules.max_days_in_trade && static_cast<std::int64_t>(today) - position.entry_time.date >=
+                                       static_cast<std::int64_t>(*rules.max_days_in_trade)) {
+      return at_bar(value, ExitReason::MaxDays);
+    }
+    if (times_.exit && snapshot.time.minute_et >= *times_.exit) {
+      return at_bar(value, ExitReason::TimeOfDay);
+    }
+    return std::nullopt;
+  }
+
+  // A stop-loss or profit-target exit. When the position was last marked earlier today,
+  // its value is taken to move in a straight line from that mark to `value`, second by
+  // second, and the exit is placed at the first second whose value `crosses`; otherwise,
+  // or when no second crosses, it is at the bar itself.
+  template <class Crosses>
+  Closing crossing(const OpenPosition& position, const Snapshot& snapshot, double value,
+                   ExitReason reason, Crosses crosses) const {
+    const std::optional<Mark>& last = position.last_mark;
+    const MinuteOfDay minute = snapshot.time.minute_et;
+    if (last && last->time.date == snapshot.time.date && minute > last->time.minute_et) {
+      const std::uint32_t steps = (minute - last->time.minute_et) * 60u;
+      for (std::uint32_t i = 0; i < steps; ++i) {
+        const double f = static_cast<double>(i) / steps;
+        const double v = last->value + (value - last->value) * f;
+        if (!crosses(v)) continue;
+        Closing closing;
+        closing.exit_prices.resize(marks_.size());
+        for (std::size_t l = 0; l < marks_.size(); ++l) {
+          closing.exit_prices[l] = last->prices[l] + (marks_[l] - last->prices[l]) * f;
+        }
+        closing.moment = ExitMoment{
+            {snapshot.time.date, static_cast<MinuteOfDay>(last->time.minute_et + i / 60)},
+            static_cast<std::uint16_t>(i % 60)};
+        closing.exit_value = v;
+        closing.reason = reason;
+        return closing;
+      }
+    }
+    return at_bar(value, reason);
+  }
+
+  Closing at_bar(double value, ExitReason reason) const {
+    Closing closing;
+    closing.exit_prices.assign(marks_.begin(), marks_.end());
+    closing.exit_value = value;
+    closing.reason = reason;
+    return closing;
+  }
+
+  void close(std::size_t p, Timestamp time, Closing closing) {
+    OpenPosition& position = open_[p];
+    const double commissions = position.entry_commissions + closing.exit_commissions;
+    const double pnl = trade_pnl(position.entry_value, closing.exit_value, commissions);
+    const ExitReason reason = closing.reason;
+    margin_in_use_ -= position.margin;
+    cash_ += pnl;
+    stats_.add_trade(pnl);
+    if (reason == ExitReason::TimeOfDay || reason == ExitReason::Dte ||
+        reason == ExitReason::MaxDays) {
+      closed_by_rule_ = true;
+    }
+    if (record_)
+      record_->trades.push_back(std::move(position).into_trade(time, std::move(closing)));
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(p));
+  }
+
+  // At most one new position at bar i.
+  Attempt attempt_entry(std::size_t i) {
+    const Snapshot& snapshot = snapshots_[i];
+    const DayNumber today = snapshot.time.date;
+    const MinuteOfDay minute = snapshot.time.minute_et;
+    const types::EntrySpec& entry = strategy_.entry;
+    if (open_.size() >= entry.max_concurrent || minute < times_.entry ||
+        (times_.exit && minute >= *times_.exit)) {
+      return Attempt::Ended;
+    }
+    switch (entry.frequency.mode) {
+      case EntryFrequency::Mode::Daily:
+        if (last_opening_day_ == today) return Attempt::Ended;
+        break;
+      case EntryFrequency::Mode::EveryNDays:
+        if (last_opening_day_ && static_cast<std::int64_t>(today) - *last_opening_day_ <
+                                     static_cast<std::int64_t>(entry.frequency.value)) {
+          return Attempt::Ended;
+        }
+        break;
+      case EntryFrequency::Mode::OnExit:
+        if (!open_.empty() || closed_by_rule_) return Attempt::Ended;
+        break;
+    }
+
+    const std::optional<std::vector<std::uint32_t>> quotes =
+        choose_quotes(strategy_, snapshot, chain_.at(i));
+    if (!quotes) return Attempt::Ended;
+    std::uint32_t contracts = strategy_.sizing.contracts;
+    if (strategy_.sizing.mode == Sizing::Mode::PercentOfCapital) {
+      const std::optional<OpenPosition> trial =
+          fill_position(strategy_, config_, snapshot, *quotes, 1);
+      if (!trial) return Attempt::Ended;
+      if (!(trial->margin > 0)) return Attempt::Refused;
+      const double budget = strategy_.sizing.percent * cash_ / 100;
+      const double free = cash_ - margin_in_use_;
+      const double n = std::floor(std::fmin(budget, free) / trial->margin);
+      if (!(n >= 1)) return Attempt::Refused;
+      contracts = n >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max()
+                                    : static_cast<std::uint32_t>(n);
+    }
+    std::optional<OpenPosition> position =
+        fill_position(strategy_, config_, snapshot, *quotes, contracts);
+    if (!position) return Attempt::Ended;
+    if (strategy_.exit.at_dte && static_cast<std::int64_t>(earliest_expiry(*position)) - today <=
+                                     static_cast<std::int64_t>(*strategy_.exit.at_dte)) {
+      return Attempt::Ended;  // it would close at once: dropped, not refused
+    }
+    if (position->margin > cash_ - margin_in_use_) return Attempt::Refused;
+    margin_in_use_ += position->margin;
+    max_margin_ = std::fmax(max_margin_, margin_in_use_);
+    last_opening_day_ = today;
+    open_.push_back(std::move(*position));
+    return Attempt::Ended;
+  }
+
+  void close_at_end() {
+    const Snapshot& last = snapshots_.back();
+    const double previous_spot = previous_day_spot(last);
+    while (!open_.empty()) {
+      OpenPosition& position = open_.front();
+      std::optional<std::uint64_t> contracts =
+          closing_prices(position.legs, position.quote_index, config_.settlement, config_.slippage,
+                         previous_spot, last, false, last.time.date, marks_);
+      if (!contracts) {
+        for (std::size_t l = 0; l < position.legs.size(); ++l) {
+          const FilledLeg& leg = position.legs[l];
+          marks_[l] = intrinsic(leg.right, last.spot, leg.strike);
+        }
+        contracts = 0;
+      }
+      const double value = position_value(position.legs, marks_, config_.contract_multiplier);
+      Closing closing = at_bar(value, ExitReason::EndOfData);
+      closing.exit_commissions = static_cast<double>(*contracts) * config_.commission_per_contract;
+      close(0, last.time, std::move(closing));
+    }
+  }
+
+  double equity() const {
+    double open_value = 0;
+    for (const OpenPosition& position : open_) {
+      const double value = position.last_mark ? position.last_mark->value : position.entry_value;
+      open_value += value - position.entry_value - position.entry_commissions;
+    }
+    return cash_ + open_value;
+  }
+
+  void add_equity(Timestamp time, double equity) {
+    stats_.add_equity(time, equity);
+    if (record_) record_->equity_curve.push_back({time, equity});
+  }
+
+  const StrategySpec& strategy_;
+  const BacktestConfig& config_;
+  const ChainIndex& chain_;
+  std::span<const Snapshot> snapshots_;
+  const Times times_;
+  BacktestResult* const record_;
+
+  double cash_;
+  double margin_in_use_ = 0;
+  double max_margin_ = 0;
+  std::vector<OpenPosition> open_;
+  StatsAccumulator stats_;
+  std::optional<DayNumber> last_opening_day_;
+  std::uint64_t skipped_entries_ = 0;
+  bool closed_by_rule_ = false;
+  std::optional<double> previous_day_spot_;
+  std::vector<double> marks_;  // reused for every position and bar
+};
+
+template <class Out>
+std::expected<Out, BacktestError> run(const StrategySpec& strategy, const BacktestConfig& config,
+                                      const ChainIndex& chain) {
+  const std::expected<Times, BacktestError> times = check(strategy, chain.snapshots().size());
+  if (!times) return std::unexpected(times.error());
+  if constexpr (std::is_same_v<Out, BacktestResult>) {
+    BacktestResult result;
+    result.stats = Run(strategy, config, chain, *times, &result).go();
+    return result;
+  } else {
+    return Run(strategy, config, chain, *times, nullptr).go();
+  }
+}
+
+}  // namespace
+
+std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& strategy,
+                                                          const BacktestConfig& config,
+                                                          std::span<const Snapshot> snapshots) {
+  const ChainIndex chain(snapshots);
+  return run<BacktestResult>(strategy, config, chain);
+}
+
+std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& strategy,
+                                                          const BacktestConfig& config,
+                                                          const ChainIndex& chain) {
+  return run<BacktestResult>(strategy, config, chain);
+}
+
+std::expected<BacktestStats, BacktestError> run_backtest_stats(const StrategySpec& strategy,
+                                                               const BacktestConfig& config,
+                                                               const ChainIndex& chain) {
+  return run<BacktestStats>(strategy, config, chain);
+}
+
+}  // namespace engine::sim
