@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/sim/sim_test_support.h"
+
 namespace engine::sim {
 namespace {
 
@@ -20,30 +22,14 @@ using types::StrikeSelector;
 constexpr OptionType kCall = OptionType::Call;
 constexpr OptionType kPut = OptionType::Put;
 
-LegSpec leg(OptionType right, Side side, StrikeSelector::Mode mode, double value,
-            std::uint32_t quantity = 1) {
-  LegSpec l;
-  l.option_type = right;
-  l.side = side;
-  l.quantity = quantity;
-  l.strike = {mode, value};
-  return l;
-}
+using test::leg;
 
 StrategySpec strategy(std::vector<LegSpec> legs, std::uint32_t dte) {
-  StrategySpec s;
-  s.legs = std::move(legs);
-  s.entry.dte = dte;
-  return s;
+  return test::strategy(std::move(legs), dte);
 }
 
 Snapshot snapshot(std::vector<Quote> quotes, double spot = 100) {
-  Snapshot s;
-  s.time = {20000, 600};
-  s.spot = spot;
-  s.rate = 0.04;
-  s.quotes = std::move(quotes);
-  return s;
+  return test::snapshot(20000, 600, spot, std::move(quotes));
 }
 
 std::optional<OpenPosition> open(const StrategySpec& strategy, const Snapshot& snapshot,

@@ -1,0 +1,61 @@
+// Small builders of strategies and snapshots for the simulator's tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/market/snapshot.h"
+#include "engine/types/strategy_spec.h"
+
+namespace engine::sim::test {
+
+inline types::LegSpec leg(types::OptionType right, types::Side side,
+                          types::StrikeSelector::Mode mode, double value,
+                          std::uint32_t quantity = 1) {
+  types::LegSpec l;
+  l.option_type = right;
+  l.side = side;
+  l.quantity = quantity;
+  l.strike = {mode, value};
+  return l;
+}
+
+// A leg at the strike nearest `strike`.
+inline types::LegSpec at_strike(types::OptionType right, types::Side side, double strike,
+                                std::uint32_t quantity = 1) {
+  return leg(right, side, types::StrikeSelector::Mode::Absolute, strike, quantity);
+}
+
+// Entries from `entry_time` on, daily, one at a time, one contract, no exit rules.
+inline types::StrategySpec strategy(std::vector<types::LegSpec> legs, std::uint32_t dte = 0,
+                                    std::string entry_time = "09:30") {
+  types::StrategySpec s;
+  s.name = "test";
+  s.underlying = "TEST";
+  s.legs = std::move(legs);
+  s.entry.dte = dte;
+  s.entry.time_et = std::move(entry_time);
+  s.entry.max_concurrent = 1;
+  return s;
+}
+
+inline market::Snapshot snapshot(market::DayNumber date, market::MinuteOfDay minute, double spot,
+                                 std::vector<market::Quote> quotes) {
+  market::Snapshot s;
+  s.time = {date, minute};
+  s.spot = spot;
+  s.rate = 0.04;
+  s.quotes = std::move(quotes);
+  return s;
+}
+
+// A quote whose bid and ask are both `price`: fills and marks at `price` whatever the
+// slippage.
+inline market::Quote flat(double strike, double price, market::DayNumber expiry,
+                          types::OptionType right) {
+  return {strike, price, price, expiry, right};
+}
+
+}  // namespace engine::sim::test
