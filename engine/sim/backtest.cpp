@@ -29,18 +29,14 @@ struct Times {
   std::optional<MinuteOfDay> exit;
 };
 
-std::unexpected<BacktestError> fail(BacktestErrorKind kind) {
-  return std::unexpected(BacktestError{kind, {}});
-}
-
 std::expected<Times, BacktestError> check(const StrategySpec& strategy, std::size_t snapshots) {
-  if (strategy.legs.empty()) return fail(BacktestErrorKind::NoLegs);
+  if (strategy.legs.empty()) return std::unexpected(NoLegs{});
   const Sizing& sizing = strategy.sizing;
   if (sizing.mode == Sizing::Mode::Contracts ? sizing.contracts == 0 : !(sizing.percent > 0)) {
-    return fail(BacktestErrorKind::ZeroSize);
+    return std::unexpected(ZeroSize{});
   }
   if (strategy.entry.max_concurrent == 0) {
-    return fail(BacktestErrorKind::ZeroMaxConcurrent);
+    return std::unexpected(ZeroMaxConcurrent{});
   }
   Times times;
   auto entry = parse_minute(strategy.entry.time_et);
@@ -51,7 +47,7 @@ std::expected<Times, BacktestError> check(const StrategySpec& strategy, std::siz
     if (!exit) return std::unexpected(std::move(exit.error()));
     times.exit = *exit;
   }
-  if (snapshots == 0) return fail(BacktestErrorKind::NoData);
+  if (snapshots == 0) return std::unexpected(NoData{});
   return times;
 }
 

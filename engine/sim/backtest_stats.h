@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+
+#include "platform/json/json.h"
 
 namespace engine::sim {
 
@@ -31,5 +34,21 @@ struct BacktestStats {
 
   friend bool operator==(const BacktestStats&, const BacktestStats&) = default;
 };
+
+// Every member is required except `profit_factor`, which may be null or left out.
+constexpr auto json_declaration(std::type_identity<BacktestStats>) {
+  using namespace platform::json;
+  using S = BacktestStats;
+  return record<S>("struct BacktestStats", required("trades", &S::trades),
+                   required("wins", &S::wins), required("losses", &S::losses),
+                   required("win_rate", &S::win_rate), required("total_pnl", &S::total_pnl),
+                   required("final_equity", &S::final_equity), required("avg_win", &S::avg_win),
+                   required("avg_loss", &S::avg_loss), optional("profit_factor", &S::profit_factor),
+                   required("max_drawdown", &S::max_drawdown),
+                   required("max_drawdown_pct", &S::max_drawdown_pct), required("cagr", &S::cagr),
+                   required("max_margin_used", &S::max_margin_used),
+                   required("max_margin_pct", &S::max_margin_pct),
+                   required("skipped_entries", &S::skipped_entries));
+}
 
 }  // namespace engine::sim

@@ -66,52 +66,39 @@ TEST(RunBacktest, ChecksComeInOrder) {
     return s;
   };
   const Case cases[] = {
-      {"no legs beats the rest",
-       with([](StrategySpec& s) {
+      {"no legs beats the rest", with([](StrategySpec& s) {
          s.legs.clear();
          s.sizing.contracts = 0;
          s.entry.max_concurrent = 0;
          s.entry.time_et = "24:00";
        }),
-       &none,
-       {BacktestErrorKind::NoLegs, ""}},
-      {"zero contracts before zero concurrency",
-       with([](StrategySpec& s) {
+       &none, NoLegs{}},
+      {"zero contracts before zero concurrency", with([](StrategySpec& s) {
          s.sizing.contracts = 0;
          s.entry.max_concurrent = 0;
        }),
-       &none,
-       {BacktestErrorKind::ZeroSize, ""}},
-      {"zero percent",
-       with([](StrategySpec& s) {
+       &none, ZeroSize{}},
+      {"zero percent", with([](StrategySpec& s) {
          s.sizing = {Sizing::Mode::PercentOfCapital, 0, 0};
        }),
-       &one,
-       {BacktestErrorKind::ZeroSize, ""}},
-      {"NaN percent",
-       with([](StrategySpec& s) {
+       &one, ZeroSize{}},
+      {"NaN percent", with([](StrategySpec& s) {
          s.sizing = {Sizing::Mode::PercentOfCapital, 0, std::numeric_limits<double>::quiet_NaN()};
        }),
-       &one,
-       {BacktestErrorKind::ZeroSize, ""}},
-      {"zero concurrency before times",
-       with([](StrategySpec& s) {
+       &one, ZeroSize{}},
+      {"zero concurrency before times", with([](StrategySpec& s) {
          s.entry.max_concurrent = 0;
          s.entry.time_et = "x";
        }),
-       &one,
-       {BacktestErrorKind::ZeroMaxConcurrent, ""}},
+       &one, ZeroMaxConcurrent{}},
       {"entry time before exit time", with([](StrategySpec& s) {
          s.entry.time_et = "24:00";
          s.exit.time_et = "25:00";
        }),
-       &none, BacktestError::bad_time("24:00")},
+       &none, BadTime{"24:00"}},
       {"exit time before data", with([](StrategySpec& s) { s.exit.time_et = " 12:60 "; }), &none,
-       BacktestError::bad_time(" 12:60 ")},
-      {"no data last",
-       with([](StrategySpec& s) { s.exit.time_et = "15:45"; }),
-       &none,
-       {BacktestErrorKind::NoData, ""}},
+       BadTime{" 12:60 "}},
+      {"no data last", with([](StrategySpec& s) { s.exit.time_et = "15:45"; }), &none, NoData{}},
   };
   for (const Case& c : cases) {
     auto result = run_backtest(c.strategy, {}, *c.chain);

@@ -57,7 +57,7 @@ TEST(ParseMinute, RefusedTextsComeBackUnchanged) {
   for (const std::string& text : cases) {
     auto minute = parse_minute(text);
     ASSERT_FALSE(minute.has_value()) << text;
-    EXPECT_EQ(minute.error(), BacktestError::bad_time(text));
+    EXPECT_EQ(minute.error(), BacktestError(BadTime{text}));
   }
 }
 

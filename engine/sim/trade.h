@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/market/timestamp.h"
 #include "engine/types/option_type.h"
 #include "engine/types/side.h"
+#include "platform/json/json.h"
 
 namespace engine::sim {
 
@@ -54,5 +56,38 @@ struct Trade {
 
   friend bool operator==(const Trade&, const Trade&) = default;
 };
+
+constexpr auto json_declaration(std::type_identity<ExitReason>) {
+  return platform::json::enumeration<ExitReason>("enum ExitReason",
+                                                 {{ExitReason::ProfitTarget, "profit_target"},
+                                                  {ExitReason::StopLoss, "stop_loss"},
+                                                  {ExitReason::TimeOfDay, "time_of_day"},
+                                                  {ExitReason::Dte, "dte"},
+                                                  {ExitReason::MaxDays, "max_days"},
+                                                  {ExitReason::Expiry, "expiry"},
+                                                  {ExitReason::EndOfData, "end_of_data"}});
+}
+
+constexpr auto json_declaration(std::type_identity<TradeLeg>) {
+  using namespace platform::json;
+  return record<TradeLeg>(
+      "struct TradeLeg", required("option_type", &TradeLeg::option_type),
+      required("side", &TradeLeg::side), required("quantity", &TradeLeg::quantity),
+      required("strike", &TradeLeg::strike), required("expiry", &TradeLeg::expiry),
+      required("entry_price", &TradeLeg::entry_price),
+      required("exit_price", &TradeLeg::exit_price));
+}
+
+// A trade read without `exit_second` gets 0; "exit_second": null is refused.
+constexpr auto json_declaration(std::type_identity<Trade>) {
+  using namespace platform::json;
+  return record<Trade>(
+      "struct Trade", required("entry_time", &Trade::entry_time),
+      required("exit_time", &Trade::exit_time), defaulted("exit_second", &Trade::exit_second),
+      required("reason", &Trade::reason), required("entry_value", &Trade::entry_value),
+      required("exit_value", &Trade::exit_value), required("commissions", &Trade::commissions),
+      required("pnl", &Trade::pnl), required("margin", &Trade::margin),
+      required("legs", &Trade::legs));
+}
 
 }  // namespace engine::sim
