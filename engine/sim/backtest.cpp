@@ -7,6 +7,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/sim/parse_minute.h"
@@ -20,8 +21,6 @@ using market::DayNumber;
 using market::MinuteOfDay;
 using market::Snapshot;
 using market::Timestamp;
-using types::EntryFrequency;
-using types::Sizing;
 using types::StrategySpec;
 
 struct Times {
@@ -31,8 +30,9 @@ struct Times {
 
 std::expected<Times, BacktestError> check(const StrategySpec& strategy, std::size_t snapshots) {
   if (strategy.legs.empty()) return std::unexpected(NoLegs{});
-  const Sizing& sizing = strategy.sizing;
-  if (sizing.mode == Sizing::Mode::Contracts ? sizing.contracts == 0 : !(sizing.percent > 0)) {
+  const auto* contracts = std::get_if<types::sizing::Contracts>(&strategy.sizing);
+  const auto* percent = std::get_if<types::sizing::PercentOfCapital>(&strategy.sizing);
+  if (contracts ? contracts->count == 0 : !(percent->percent > 0)) {
     return std::unexpected(ZeroSize{});
   }
   if (strategy.entry.max_concurrent == 0) {
@@ -247,31 +247,30 @@ class Run {
         (times_.exit && minute >= *times_.exit)) {
       return Attempt::Ended;
     }
-    switch (entry.frequency.mode) {
-      case EntryFrequency::Mode::Daily:
-        if (last_opening_day_ == today) return Attempt::Ended;
-        break;
-      case EntryFrequency::Mode::EveryNDays:
-        if (last_opening_day_ && static_cast<std::int64_t>(today) - *last_opening_day_ <
-                                     static_cast<std::int64_t>(entry.frequency.value)) {
-          return Attempt::Ended;
-        }
-        break;
-      case EntryFrequency::Mode::OnExit:
-        if (!open_.empty() || closed_by_rule_) return Attempt::Ended;
-        break;
+    if (std::holds_alternative<types::frequency::Daily>(entry.frequency)) {
+      if (last_opening_day_ == today) return Attempt::Ended;
+    } else if (const auto* every = std::get_if<types::frequency::EveryNDays>(&entry.frequency)) {
+      if (last_opening_day_ && static_cast<std::int64_t>(today) - *last_opening_day_ <
+                                   static_cast<std::int64_t>(every->days)) {
+        return Attempt::Ended;
+      }
+    } else if (!open_.empty() || closed_by_rule_) {  // on exit
+      return Attempt::Ended;
     }
 
     const std::optional<std::vector<std::uint32_t>> quotes =
         choose_quotes(strategy_, snapshot, chain_.at(i));
     if (!quotes) return Attempt::Ended;
-    std::uint32_t contracts = strategy_.sizing.contracts;
-    if (strategy_.sizing.mode == Sizing::Mode::PercentOfCapital) {
+    std::uint32_t contracts = 0;
+    if (const auto* fixed = std::get_if<types::sizing::Contracts>(&strategy_.sizing)) {
+      contracts = fixed->count;
+    } else {
       const std::optional<OpenPosition> trial =
           fill_position(strategy_, config_, snapshot, *quotes, 1);
       if (!trial) return Attempt::Ended;
       if (!(trial->margin > 0)) return Attempt::Refused;
-      const double budget = strategy_.sizing.percent * cash_ / 100;
+      const double percent = std::get<types::sizing::PercentOfCapital>(strategy_.sizing).percent;
+      const double budget = percent * cash_ / 100;
       const double free = cash_ - margin_in_use_;
       const double n = std::floor(std::fmin(budget, free) / trial->margin);
       if (!(n >= 1)) return Attempt::Refused;

@@ -31,11 +31,11 @@ class RandomStrategies {
       const auto right = chance(0.5) ? OptionType::Call : OptionType::Put;
       const auto side = chance(0.5) ? Side::Short : Side::Long;
       const int mode = pick(0, 2);
-      const double value = mode == 0   ? uniform(0.05, 0.5)
-                           : mode == 1 ? uniform(-4, 4)
-                                       : uniform(4800, 5200);
-      spec.push_back(test::leg(right, side, static_cast<StrikeSelector::Mode>(mode), value,
-                               static_cast<std::uint32_t>(pick(1, 2))));
+      const StrikeSelector strike =
+          mode == 0   ? StrikeSelector(types::strike::Delta{uniform(0.05, 0.5)})
+          : mode == 1 ? StrikeSelector(types::strike::OffsetPct{uniform(-4, 4)})
+                      : StrikeSelector(types::strike::Absolute{uniform(4800, 5200)});
+      spec.push_back(test::leg(right, side, strike, static_cast<std::uint32_t>(pick(1, 2))));
       if (chance(0.2)) spec.back().dte_override = static_cast<std::uint32_t>(pick(0, 2));
     }
     char entry[6];
@@ -43,17 +43,19 @@ class RandomStrategies {
     StrategySpec s = test::strategy(std::move(spec), static_cast<std::uint32_t>(pick(0, 2)), entry);
     s.entry.max_concurrent = static_cast<std::uint32_t>(pick(1, 3));
     const int frequency = pick(0, 2);
-    s.entry.frequency = {static_cast<EntryFrequency::Mode>(frequency),
-                         static_cast<std::uint32_t>(pick(0, 2))};
+    if (frequency == 0) s.entry.frequency = types::frequency::Daily{};
+    if (frequency == 1)
+      s.entry.frequency = types::frequency::EveryNDays{static_cast<std::uint32_t>(pick(0, 2))};
+    if (frequency == 2) s.entry.frequency = types::frequency::OnExit{};
     if (chance(0.6)) s.exit.profit_target_pct = uniform(10, 90);
     if (chance(0.6)) s.exit.stop_loss_pct = uniform(20, 300);
     if (chance(0.4)) s.exit.time_et = chance(0.5) ? "15:45" : "13:10";
     if (chance(0.3)) s.exit.at_dte = static_cast<std::uint32_t>(pick(0, 1));
     if (chance(0.3)) s.exit.max_days_in_trade = static_cast<std::uint32_t>(pick(0, 2));
     if (chance(0.3)) {
-      s.sizing = {Sizing::Mode::PercentOfCapital, 0, uniform(1, 60)};
+      s.sizing = types::sizing::PercentOfCapital{uniform(1, 60)};
     } else {
-      s.sizing = {Sizing::Mode::Contracts, static_cast<std::uint32_t>(pick(1, 3)), 0};
+      s.sizing = types::sizing::Contracts{static_cast<std::uint32_t>(pick(1, 3))};
     }
     return s;
   }

@@ -68,22 +68,20 @@ TEST(RunBacktest, ChecksComeInOrder) {
   const Case cases[] = {
       {"no legs beats the rest", with([](StrategySpec& s) {
          s.legs.clear();
-         s.sizing.contracts = 0;
+         s.sizing = types::sizing::Contracts{0};
          s.entry.max_concurrent = 0;
          s.entry.time_et = "24:00";
        }),
        &none, NoLegs{}},
       {"zero contracts before zero concurrency", with([](StrategySpec& s) {
-         s.sizing.contracts = 0;
+         s.sizing = types::sizing::Contracts{0};
          s.entry.max_concurrent = 0;
        }),
        &none, ZeroSize{}},
-      {"zero percent", with([](StrategySpec& s) {
-         s.sizing = {Sizing::Mode::PercentOfCapital, 0, 0};
-       }),
+      {"zero percent", with([](StrategySpec& s) { s.sizing = types::sizing::PercentOfCapital{0}; }),
        &one, ZeroSize{}},
       {"NaN percent", with([](StrategySpec& s) {
-         s.sizing = {Sizing::Mode::PercentOfCapital, 0, std::numeric_limits<double>::quiet_NaN()};
+         s.sizing = types::sizing::PercentOfCapital{std::numeric_limits<double>::quiet_NaN()};
        }),
        &one, ZeroSize{}},
       {"zero concurrency before times", with([](StrategySpec& s) {
@@ -286,7 +284,7 @@ TEST(RunBacktest, RulesAfterStopAndTarget) {
   }
   for (const Case& c : cases) {
     StrategySpec s = strategy({at_strike(kPut, Side::Short, 100)}, 3);
-    s.entry.frequency = {EntryFrequency::Mode::OnExit, 0};
+    s.entry.frequency = types::frequency::OnExit{};
     c.set(s);
     const BacktestResult r = run_ok(s, no_slippage(), chain);
     ASSERT_FALSE(r.trades.empty()) << c.what;
@@ -319,12 +317,12 @@ TEST(RunBacktest, EntryFrequencies) {
   EXPECT_EQ(entries(run_ok(s, {}, chain)),
             (std::vector<market::Timestamp>{{20000, 570}, {20001, 570}}));
 
-  s.entry.frequency = {EntryFrequency::Mode::EveryNDays, 0};
+  s.entry.frequency = types::frequency::EveryNDays{0};
   s.entry.max_concurrent = 3;
   EXPECT_EQ(entries(run_ok(s, {}, chain)),
             (std::vector<market::Timestamp>{{20000, 570}, {20000, 575}, {20000, 580}}));
 
-  s.entry.frequency = {EntryFrequency::Mode::EveryNDays, 2};
+  s.entry.frequency = types::frequency::EveryNDays{2};
   s.entry.max_concurrent = 5;
   EXPECT_EQ(entries(run_ok(s, {}, far_expiry_days(3, {570}))),
             (std::vector<market::Timestamp>{{20000, 570}, {20002, 570}}));
@@ -332,13 +330,13 @@ TEST(RunBacktest, EntryFrequencies) {
 
 TEST(RunBacktest, OnExitWaitsOutTheBarOfARuleCloseButNotOfATarget) {
   StrategySpec s = strategy({at_strike(kPut, Side::Short, 100)}, 30);
-  s.entry.frequency = {EntryFrequency::Mode::OnExit, 0};
+  s.entry.frequency = types::frequency::OnExit{};
   s.exit.max_days_in_trade = 1;
   const BacktestResult by_rule = run_ok(s, {}, far_expiry_days(2, {570, 575}));
   EXPECT_EQ(entries(by_rule), (std::vector<market::Timestamp>{{20000, 570}, {20001, 575}}));
 
   StrategySpec t = strategy({at_strike(kPut, Side::Short, 100)}, 30);
-  t.entry.frequency = {EntryFrequency::Mode::OnExit, 0};
+  t.entry.frequency = types::frequency::OnExit{};
   t.exit.profit_target_pct = 50;
   const std::vector<Snapshot> chain = {
       snapshot(20000, 570, 100, {flat(100, 1.0, 20030, kPut)}),
@@ -369,7 +367,7 @@ StrategySpec condor() {
 
 TEST(RunBacktest, PercentOfCapitalSizing) {
   StrategySpec s = condor();
-  s.sizing = {Sizing::Mode::PercentOfCapital, 0, 50};
+  s.sizing = types::sizing::PercentOfCapital{50};
   const BacktestResult r = run_ok(s, no_slippage(), condor_bars(1, {570, 575}));
   ASSERT_EQ(r.trades.size(), 1u);
   for (const TradeLeg& l : r.trades[0].legs) EXPECT_EQ(l.quantity, 131u);  // 50000 / 380
@@ -395,12 +393,12 @@ TEST(RunBacktest, RefusedEntriesCountOncePerRun) {
   // Percent sizing: a budget below one trial margin is a refusal too.
   StrategySpec percent = condor();
   percent.entry.time_et = "09:35";
-  percent.sizing = {Sizing::Mode::PercentOfCapital, 0, 0.1};
+  percent.sizing = types::sizing::PercentOfCapital{0.1};
   EXPECT_EQ(run_ok(percent, no_slippage(), condor_bars(2, bars)).stats.skipped_entries, 2u);
 
   // A trial margin of 0 (a long option bought for nothing) is refused.
   StrategySpec free = strategy({at_strike(kPut, Side::Long, 100)}, 30);
-  free.sizing = {Sizing::Mode::PercentOfCapital, 0, 10};
+  free.sizing = types::sizing::PercentOfCapital{10};
   const auto zero_priced = put_day(20000, {570, 575}, {0, 0}, 20030);
   const BacktestResult none = run_ok(free, {}, zero_priced);
   EXPECT_TRUE(none.trades.empty());

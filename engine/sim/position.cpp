@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <variant>
 
 #include "engine/margin/margin.h"
 
@@ -15,7 +16,6 @@ using market::DayNumber;
 using market::Quote;
 using market::Snapshot;
 using types::Side;
-using types::StrikeSelector;
 
 double clamped_slippage(double slippage) {
   return std::isnan(slippage) ? 0.0 : std::clamp(slippage, 0.0, 1.0);
@@ -71,18 +71,18 @@ std::optional<std::uint32_t> choose_strike(const types::LegSpec& leg, const Snap
                                            const ExpiryQuotes& group) {
   const std::span<const std::uint32_t> candidates = group.quotes(leg.option_type);
   Nearest nearest;
-  if (leg.strike.mode == StrikeSelector::Mode::Delta) {
+  if (const auto* delta = std::get_if<types::strike::Delta>(&leg.strike)) {
     if (!(group.years() > 0)) return std::nullopt;
-    const double target = std::fabs(leg.strike.value);
+    const double target = std::fabs(delta->value);
     const std::span<const std::optional<double>> deltas = group.deltas(leg.option_type);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (deltas[i]) nearest.offer(candidates[i], std::fabs(std::fabs(*deltas[i]) - target));
     }
     return nearest.best();
   }
-  const double target = leg.strike.mode == StrikeSelector::Mode::OffsetPct
-                            ? (leg.strike.value / 100 + 1) * snapshot.spot
-                            : leg.strike.value;
+  const auto* offset = std::get_if<types::strike::OffsetPct>(&leg.strike);
+  const double target = offset ? (offset->value / 100 + 1) * snapshot.spot
+                               : std::get<types::strike::Absolute>(leg.strike).value;
   for (std::uint32_t quote : candidates) {
     nearest.offer(quote, std::fabs(snapshot.quotes[quote].strike - target));
   }

@@ -55,9 +55,8 @@ TEST(OpenPosition, ExpiryNearestTheTargetWithinTolerance) {
   for (const Case& c : cases) {
     std::vector<Quote> quotes;
     for (market::DayNumber days : c.expiries) quotes.push_back({100, 1, 1.2, 20000 + days, kPut});
-    const auto p =
-        open(strategy({leg(kPut, Side::Short, StrikeSelector::Mode::Absolute, 100)}, c.dte),
-             snapshot(quotes));
+    const auto p = open(strategy({leg(kPut, Side::Short, types::strike::Absolute{100})}, c.dte),
+                        snapshot(quotes));
     ASSERT_EQ(p.has_value(), c.chosen.has_value()) << c.dte;
     if (p) {
       EXPECT_EQ(p->legs[0].expiry, 20000 + *c.chosen) << c.dte;
@@ -74,17 +73,15 @@ TEST(OpenPosition, StrikeNearestTheTargetEarlierQuoteWinningTies) {
           {4875, 8, 9, 20001, kPut},    // nor another expiry
       },
       5000);
-  const auto offset =
-      open(strategy({leg(kPut, Side::Long, StrikeSelector::Mode::OffsetPct, -2)}, 0), s);
+  const auto offset = open(strategy({leg(kPut, Side::Long, types::strike::OffsetPct{-2})}, 0), s);
   ASSERT_TRUE(offset);
   EXPECT_EQ(offset->legs[0].strike, 4925);
   const auto absolute =
-      open(strategy({leg(kPut, Side::Long, StrikeSelector::Mode::Absolute, 4880)}, 0), s);
+      open(strategy({leg(kPut, Side::Long, types::strike::Absolute{4880})}, 0), s);
   ASSERT_TRUE(absolute);
   EXPECT_EQ(absolute->legs[0].strike, 4875);
   // An expiry without quotes of the leg's right: no position.
-  EXPECT_FALSE(
-      open(strategy({leg(kCall, Side::Long, StrikeSelector::Mode::Absolute, 4900)}, 1), s));
+  EXPECT_FALSE(open(strategy({leg(kCall, Side::Long, types::strike::Absolute{4900})}, 1), s));
 }
 
 TEST(OpenPosition, DeltaSelectionIgnoresTheTargetsSign) {
@@ -96,10 +93,8 @@ TEST(OpenPosition, DeltaSelectionIgnoresTheTargetsSign) {
   }
   quotes.push_back({4600, 0, 0, 20007, kPut});  // no implied volatility: skipped
   const Snapshot s = snapshot(quotes, 5000);
-  const auto plus =
-      open(strategy({leg(kPut, Side::Short, StrikeSelector::Mode::Delta, 0.16)}, 7), s);
-  const auto minus =
-      open(strategy({leg(kPut, Side::Short, StrikeSelector::Mode::Delta, -0.16)}, 7), s);
+  const auto plus = open(strategy({leg(kPut, Side::Short, types::strike::Delta{0.16})}, 7), s);
+  const auto minus = open(strategy({leg(kPut, Side::Short, types::strike::Delta{-0.16})}, 7), s);
   ASSERT_TRUE(plus);
   ASSERT_TRUE(minus);
   EXPECT_EQ(plus->legs[0].strike, minus->legs[0].strike);
@@ -109,9 +104,9 @@ TEST(OpenPosition, DeltaSelectionIgnoresTheTargetsSign) {
   // Past 16:00 of the expiry day there is no delta: no position.
   Snapshot late = snapshot({{5000, 1, 2, 20000, kPut}}, 5000);
   late.time.minute_et = 960;
-  EXPECT_FALSE(open(strategy({leg(kPut, Side::Short, StrikeSelector::Mode::Delta, 0.5)}, 0), late));
+  EXPECT_FALSE(open(strategy({leg(kPut, Side::Short, types::strike::Delta{0.5})}, 0), late));
   // Only quotes without a volatility: no position.
-  EXPECT_FALSE(open(strategy({leg(kPut, Side::Short, StrikeSelector::Mode::Delta, 0.16)}, 7),
+  EXPECT_FALSE(open(strategy({leg(kPut, Side::Short, types::strike::Delta{0.16})}, 7),
                     snapshot({{4600, 0, 0, 20007, kPut}}, 5000)));
 }
 
@@ -128,8 +123,8 @@ TEST(OpenPosition, FillsPayTheSlippage) {
     BacktestConfig config;
     config.slippage = c.slippage;
     const Snapshot s = snapshot({{100, c.bid, c.ask, 20000, kCall}});
-    const auto p = open(strategy({leg(kCall, Side::Long, StrikeSelector::Mode::Absolute, 100),
-                                  leg(kCall, Side::Short, StrikeSelector::Mode::Absolute, 100)},
+    const auto p = open(strategy({leg(kCall, Side::Long, types::strike::Absolute{100}),
+                                  leg(kCall, Side::Short, types::strike::Absolute{100})},
                                  0),
                         s, config);
     ASSERT_TRUE(p);
@@ -147,12 +142,11 @@ TEST(OpenPosition, ValuesCommissionsAndMargin) {
       {105, 1.00, 1.00, 20000, kCall},
       {110, 0.40, 0.40, 20000, kCall},
   });
-  const StrategySpec condor =
-      strategy({leg(kPut, Side::Short, StrikeSelector::Mode::Absolute, 95),
-                leg(kPut, Side::Long, StrikeSelector::Mode::Absolute, 90),
-                leg(kCall, Side::Short, StrikeSelector::Mode::Absolute, 105),
-                leg(kCall, Side::Long, StrikeSelector::Mode::Absolute, 110)},
-               0);
+  const StrategySpec condor = strategy({leg(kPut, Side::Short, types::strike::Absolute{95}),
+                                        leg(kPut, Side::Long, types::strike::Absolute{90}),
+                                        leg(kCall, Side::Short, types::strike::Absolute{105}),
+                                        leg(kCall, Side::Long, types::strike::Absolute{110})},
+                                       0);
   const auto one = open(condor, s, config);
   ASSERT_TRUE(one);
   EXPECT_DOUBLE_EQ(one->entry_value, -120);
@@ -170,14 +164,11 @@ TEST(OpenPosition, ValuesCommissionsAndMargin) {
 
 TEST(OpenPosition, InvalidQuantityOpensNothing) {
   const Snapshot s = snapshot({{100, 1, 1.2, 20000, kCall}});
-  EXPECT_FALSE(
-      open(strategy({leg(kCall, Side::Long, StrikeSelector::Mode::Absolute, 100, 100000)}, 0), s,
-           {}, 100000));
-  EXPECT_FALSE(
-      open(strategy({leg(kCall, Side::Long, StrikeSelector::Mode::Absolute, 100, 0)}, 0), s));
-  const auto largest =
-      open(strategy({leg(kCall, Side::Long, StrikeSelector::Mode::Absolute, 100, 65537)}, 0), s, {},
-           65535);
+  EXPECT_FALSE(open(strategy({leg(kCall, Side::Long, types::strike::Absolute{100}, 100000)}, 0), s,
+                    {}, 100000));
+  EXPECT_FALSE(open(strategy({leg(kCall, Side::Long, types::strike::Absolute{100}, 0)}, 0), s));
+  const auto largest = open(
+      strategy({leg(kCall, Side::Long, types::strike::Absolute{100}, 65537)}, 0), s, {}, 65535);
   ASSERT_TRUE(largest);
   EXPECT_EQ(largest->legs[0].quantity, 4294967295u);
 }

@@ -11,21 +11,20 @@
 
 namespace engine::sim::test {
 
-inline types::LegSpec leg(types::OptionType right, types::Side side,
-                          types::StrikeSelector::Mode mode, double value,
+inline types::LegSpec leg(types::OptionType right, types::Side side, types::StrikeSelector strike,
                           std::uint32_t quantity = 1) {
   types::LegSpec l;
   l.option_type = right;
   l.side = side;
   l.quantity = quantity;
-  l.strike = {mode, value};
+  l.strike = strike;
   return l;
 }
 
 // A leg at the strike nearest `strike`.
 inline types::LegSpec at_strike(types::OptionType right, types::Side side, double strike,
                                 std::uint32_t quantity = 1) {
-  return leg(right, side, types::StrikeSelector::Mode::Absolute, strike, quantity);
+  return leg(right, side, types::strike::Absolute{strike}, quantity);
 }
 
 // Entries from `entry_time` on, daily, one at a time, one contract, no exit rules.
@@ -38,6 +37,7 @@ inline types::StrategySpec strategy(std::vector<types::LegSpec> legs, std::uint3
   s.entry.dte = dte;
   s.entry.time_et = std::move(entry_time);
   s.entry.max_concurrent = 1;
+  s.sizing = types::sizing::Contracts{1};
   return s;
 }
 
