@@ -204,9 +204,11 @@ TEST_F(Interop, ParquetWasmReadsOurFilesWithTheirArrowTypes) {
                                                          {ColumnType::Float64, "Float64"},
                                                          {ColumnType::Boolean, "Bool"}};
   for (const ColumnSpec& spec : table.specs) {
-    EXPECT_EQ(seen.one("field", spec.name),
-              (std::vector<std::string>{spec.name, arrow_types.at(spec.type), "0"}));
+    const std::vector<std::string> field = {spec.name, arrow_types.at(spec.type), "0"};
+    EXPECT_EQ(seen.one("field", spec.name), field);
+    EXPECT_EQ(seen.one("arrow_schema", spec.name), field);
   }
+  EXPECT_EQ(seen.all("arrow_schema").size(), table.specs.size());
   const auto pages = seen.all("page");
   ASSERT_EQ(pages.size(), 4u * table.specs.size());
   for (const auto& page : pages) EXPECT_EQ(page[2], "ZSTD") << page[1];

@@ -7,6 +7,8 @@
 //   chunk <row group> <column> <compression> <encodings> <min> <max> <null count>
 //         <number of values>                                 (duckdb; min and max as read)
 //   page <row group> <column> <compression> <encodings> <number of values>   (wasm)
+//   arrow_schema <name> <type> <nullable>    (wasm: the ARROW:schema entry, decoded by
+//                                             Arrow's own IPC reader)
 //   values <name> <comma-separated values>   (integers in decimal, booleans 0 or 1,
 //                                             doubles as the 16 hex digits of their bits)
 // Usage: node inspect.mjs duckdb|wasm <file>
@@ -65,6 +67,10 @@ async function withWasm() {
   const fileMetadata = metadata.fileMetadata();
   for (const [key, value] of fileMetadata.keyValueMetadata()) {
     out.push(['kv', hex(Buffer.from(key)), value === null || value === undefined ? '-' : hex(Buffer.from(value))]);
+    if (key === 'ARROW:schema') {
+      const schema = arrow.tableFromIPC(Buffer.from(value, 'base64')).schema;
+      for (const f of schema.fields) out.push(['arrow_schema', f.name, String(f.type), f.nullable ? 1 : 0]);
+    }
   }
   metadata.rowGroups().forEach((group, g) => {
     group.columns().forEach((c) => {
