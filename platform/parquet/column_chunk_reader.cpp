@@ -23,6 +23,10 @@ using format::PageHeader;
 using format::PageType;
 
 constexpr std::size_t kMaxPageSize = std::size_t{256} << 20;
+// ZSTD writes at most 128 KiB of content per block of at least 3 bytes, so a page that
+// claims more than this many times its compressed size is damaged: refusing it keeps the
+// buffer for a page in proportion to the bytes of the file.
+constexpr std::uint64_t kMaxZstdRatio = std::uint64_t{1} << 16;
 constexpr std::size_t kLevelChunk = 1024;
 
 // A byte buffer that grows but never shrinks or zero-fills, for decompressed pages.
@@ -112,6 +116,9 @@ class TypedChunkReader final : public ColumnChunkReader {
         return damaged("has an uncompressed page of another size than stated");
       }
       return stored;
+    }
+    if (static_cast<std::uint64_t>(size) > (stored.size() + 64) * kMaxZstdRatio) {
+      return damaged("has a page that claims more than its compressed bytes can hold");
     }
     std::uint8_t* out = buffer.reserve(static_cast<std::size_t>(size));
     auto ok = zstd_.decompress(

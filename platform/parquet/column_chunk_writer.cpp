@@ -34,6 +34,9 @@ PageEncoding page_encoding(Encoding encoding) {
   return PageEncoding::Plain;
 }
 
+// T is the physical value: std::int32_t (INT32), double (DOUBLE) or std::uint8_t (BOOLEAN,
+// 0 or 1).
+
 // The values of a page in PLAIN, DELTA_BINARY_PACKED or BYTE_STREAM_SPLIT.
 template <class T>
 void encode_values(std::span<const T> values, Encoding encoding, std::string& out) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "platform/parquet/bytes.h"
@@ -14,6 +15,8 @@
 
 namespace platform::parquet {
 namespace {
+
+using test::Table;
 
 struct Sample {
   std::string name;
@@ -130,6 +133,74 @@ TEST(Hostile, DamageInsideOurCompressedPagesIsFound) {
     for (std::size_t c = 0; c < original->size(); ++c) {
       EXPECT_TRUE(test::same_bits((*got)[c], (*original)[c])) << "page byte " << at;
     }
+  }
+}
+
+// A file of one Int32 column in one page, with that page's header changed by `change`;
+// the footer is rewritten to match the header's new length.
+std::string with_page_header(const std::function<void(format::PageHeader&)>& change) {
+  Table table;
+  table.specs = {{"n", ColumnType::Int32, Encoding::Plain, false}};
+  table.values = {std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+  const std::string file = *table.encode();
+  const std::uint32_t footer_size = load_le<std::uint32_t>(file.data() + file.size() - 8);
+  auto meta = format::decode_file_metadata(
+      std::string_view(file).substr(file.size() - 8 - footer_size, footer_size));
+  format::ColumnMetaData& column = *meta->row_groups[0].columns[0].meta_data;
+  ByteCursor in(std::string_view(file).substr(4));
+  auto header = format::decode_page_header(in);
+  const std::size_t header_end =
+      static_cast<std::size_t>(in.position() - reinterpret_cast<const std::uint8_t*>(file.data()));
+  change(*header);
+  std::string page_header;
+  format::encode_page_header(*header, page_header);
+  const std::string payload = file.substr(header_end, file.size() - 8 - footer_size - header_end);
+  column.total_compressed_size = static_cast<std::int64_t>(page_header.size() + payload.size());
+  const std::string footer = format::encode_file_metadata(*meta);
+  std::string out = "PAR1" + page_header + payload + footer;
+  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(footer.size()));
+  return out + "PAR1";
+}
+
+TEST(Hostile, PageHeadersAreCheckedBeforeUse) {
+  struct Case {
+    const char* what;
+    std::function<void(format::PageHeader&)> change;
+    const char* message;
+  } cases[] = {
+      {"unchanged", [](format::PageHeader&) {}, nullptr},
+      {"a size far beyond what its bytes decompress to",
+       [](format::PageHeader& h) { h.uncompressed_page_size = 200 << 20; },
+       "claims more than its compressed bytes can hold"},
+      {"a page beyond the size limit",
+       [](format::PageHeader& h) { h.uncompressed_page_size = 300 << 20; },
+       "page size out of range"},
+      {"a size other than its frame's",
+       [](format::PageHeader& h) { h.uncompressed_page_size -= 1; }, "zstd"},
+      {"more values than the row group",
+       [](format::PageHeader& h) { h.data_page->num_values = 11; },
+       "more values than its row group"},
+      {"a page beyond its chunk", [](format::PageHeader& h) { h.compressed_page_size += 1000; },
+       "beyond its chunk"},
+      {"an encoding this reader does not read",
+       [](format::PageHeader& h) { h.data_page->encoding = format::PageEncoding::DeltaByteArray; },
+       "unsupported encoding"},
+      {"a dictionary-encoded page without a dictionary",
+       [](format::PageHeader& h) { h.data_page->encoding = format::PageEncoding::RleDictionary; },
+       "without a dictionary"},
+  };
+  for (const Case& c : cases) {
+    auto reader = test::open_bytes(with_page_header(c.change));
+    ASSERT_TRUE(reader) << c.what << ": " << reader.error().message;
+    auto values = test::read_all(*reader);
+    if (c.message == nullptr) {
+      ASSERT_TRUE(values) << values.error().message;
+      continue;
+    }
+    ASSERT_FALSE(values) << c.what;
+    EXPECT_EQ(values.error().kind, ErrorKind::Format) << c.what;
+    EXPECT_NE(values.error().message.find(c.message), std::string::npos)
+        << c.what << ": " << values.error().message;
   }
 }
 

@@ -7,21 +7,25 @@ namespace platform::parquet {
 void ZstdCompressor::Free::operator()(ZSTD_CCtx_s* ctx) const { ZSTD_freeCCtx(ctx); }
 void ZstdDecompressor::Free::operator()(ZSTD_DCtx_s* ctx) const { ZSTD_freeDCtx(ctx); }
 
-ZstdCompressor::ZstdCompressor(int level) : ctx_(ZSTD_createCCtx()), level_(level) {}
+ZstdCompressor::ZstdCompressor(int level) : ctx_(ZSTD_createCCtx()) {
+  if (!ctx_) return;
+  // The parameters stay set for every frame the context compresses.
+  setup_ = ZSTD_CCtx_setParameter(ctx_.get(), ZSTD_c_compressionLevel, level);
+  if (!ZSTD_isError(setup_)) setup_ = ZSTD_CCtx_setParameter(ctx_.get(), ZSTD_c_checksumFlag, 1);
+  if (!ZSTD_isError(setup_)) {
+    setup_ = ZSTD_CCtx_setParameter(ctx_.get(), ZSTD_c_contentSizeFlag, 1);
+  }
+}
 
 Result<void> ZstdCompressor::compress(std::string_view input, std::string& out) {
   if (!ctx_) return std::unexpected(Error::invalid("zstd: out of memory"));
-  ZSTD_CCtx_reset(ctx_.get(), ZSTD_reset_session_and_parameters);
-  std::size_t rc = ZSTD_CCtx_setParameter(ctx_.get(), ZSTD_c_compressionLevel, level_);
-  if (!ZSTD_isError(rc)) rc = ZSTD_CCtx_setParameter(ctx_.get(), ZSTD_c_checksumFlag, 1);
-  if (!ZSTD_isError(rc)) rc = ZSTD_CCtx_setParameter(ctx_.get(), ZSTD_c_contentSizeFlag, 1);
-  if (ZSTD_isError(rc)) {
-    return std::unexpected(Error::invalid(std::string("zstd: ") + ZSTD_getErrorName(rc)));
+  if (ZSTD_isError(setup_)) {
+    return std::unexpected(Error::invalid(std::string("zstd: ") + ZSTD_getErrorName(setup_)));
   }
   const std::size_t start = out.size();
   out.resize(start + ZSTD_compressBound(input.size()));
-  rc = ZSTD_compress2(ctx_.get(), out.data() + start, out.size() - start, input.data(),
-                      input.size());
+  const std::size_t rc = ZSTD_compress2(ctx_.get(), out.data() + start, out.size() - start,
+                                        input.data(), input.size());
   if (ZSTD_isError(rc)) {
     out.resize(start);
     return std::unexpected(Error::invalid(std::string("zstd: ") + ZSTD_getErrorName(rc)));

@@ -31,7 +31,7 @@ class ZstdCompressor {
     void operator()(ZSTD_CCtx_s* ctx) const;
   };
   std::unique_ptr<ZSTD_CCtx_s, Free> ctx_;
-  int level_;
+  std::size_t setup_ = 0;  // libzstd's answer to the parameters
 };
 
 class ZstdDecompressor {
