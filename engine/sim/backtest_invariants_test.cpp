@@ -8,6 +8,7 @@
 
 #include "engine/sim/backtest.h"
 #include "engine/sim/sim_test_support.h"
+#include "engine/synth/demo_strategy.h"
 #include "engine/synth/synth_chain.h"
 
 namespace engine::sim {
@@ -91,53 +92,78 @@ std::vector<market::Snapshot> small_chain(std::uint64_t seed) {
   return chain ? std::move(*chain) : std::vector<market::Snapshot>{};
 }
 
+// Runs `s` and checks every property a run must have; answers the number of trades.
+std::size_t check_run(const StrategySpec& s, const BacktestConfig& config,
+                      const std::vector<market::Snapshot>& chain, const ChainIndex& shared) {
+  const auto result = run_backtest(s, config, chain);
+  EXPECT_TRUE(result.has_value());
+  if (!result) return 0;
+  const BacktestResult& r = *result;
+
+  double cash = config.starting_capital;
+  for (const Trade& t : r.trades) {
+    EXPECT_EQ(t.pnl, t.exit_value - t.entry_value - t.commissions);
+    EXPECT_LE(t.entry_time, t.exit_time);
+    EXPECT_LE(t.exit_second, 59);
+    if (t.exit_second != 0) {
+      EXPECT_TRUE(t.reason == ExitReason::StopLoss || t.reason == ExitReason::ProfitTarget);
+    }
+    EXPECT_EQ(t.legs.size(), s.legs.size());
+    EXPECT_GE(t.margin, 0);
+    cash += t.pnl;
+  }
+  EXPECT_EQ(r.equity_curve.size(), chain.size());
+  for (std::size_t i = 0; i < chain.size() && i < r.equity_curve.size(); ++i) {
+    EXPECT_EQ(r.equity_curve[i].time, chain[i].time);
+  }
+  EXPECT_EQ(r.equity_curve.back().equity, r.stats.final_equity);
+  EXPECT_EQ(r.stats.final_equity, cash);
+  EXPECT_EQ(r.stats.trades, r.trades.size());
+
+  // The shared index and the statistics-only run give the same figures, bit for bit.
+  const auto again = run_backtest(s, config, shared);
+  EXPECT_TRUE(again.has_value());
+  if (again) {
+    EXPECT_EQ(*again, r);
+  }
+  const auto stats = run_backtest_stats(s, config, shared);
+  EXPECT_TRUE(stats.has_value());
+  if (stats) {
+    EXPECT_EQ(*stats, r.stats);
+  }
+  return r.trades.size();
+}
+
 TEST(BacktestInvariants, HoldOnRandomStrategies) {
   RandomStrategies random(11);
-  std::uint64_t trades_seen = 0;
+  std::size_t trades_seen = 0;
   for (std::uint64_t chain_seed : {1, 2, 3}) {
     const std::vector<market::Snapshot> chain = small_chain(chain_seed);
     const ChainIndex shared(chain);
     for (int run = 0; run < 60; ++run) {
-      const StrategySpec s = random.next();
-      const BacktestConfig config = random.config();
-      const auto result = run_backtest(s, config, chain);
-      ASSERT_TRUE(result.has_value());
-      const BacktestResult& r = *result;
       SCOPED_TRACE("chain " + std::to_string(chain_seed) + " run " + std::to_string(run));
-
-      double cash = config.starting_capital;
-      for (const Trade& t : r.trades) {
-        EXPECT_EQ(t.pnl, t.exit_value - t.entry_value - t.commissions);
-        EXPECT_LE(t.entry_time, t.exit_time);
-        EXPECT_LE(t.exit_second, 59);
-        if (t.exit_second != 0) {
-          EXPECT_TRUE(t.reason == ExitReason::StopLoss || t.reason == ExitReason::ProfitTarget);
-        }
-        EXPECT_EQ(t.legs.size(), s.legs.size());
-        EXPECT_GE(t.margin, 0);
-        cash += t.pnl;
-      }
-      trades_seen += r.trades.size();
-
-      ASSERT_EQ(r.equity_curve.size(), chain.size());
-      for (std::size_t i = 0; i < chain.size(); ++i) {
-        EXPECT_EQ(r.equity_curve[i].time, chain[i].time);
-      }
-      EXPECT_EQ(r.equity_curve.back().equity, r.stats.final_equity);
-      EXPECT_EQ(r.stats.final_equity, cash);
-      EXPECT_EQ(r.stats.trades, r.trades.size());
-
-      // The shared index and the statistics-only run give the same figures, bit for bit.
-      const auto again = run_backtest(s, config, shared);
-      ASSERT_TRUE(again.has_value());
-      EXPECT_EQ(*again, r);
-      const auto stats = run_backtest_stats(s, config, shared);
-      ASSERT_TRUE(stats.has_value());
-      EXPECT_EQ(*stats, r.stats);
+      const StrategySpec s = random.next();
+      trades_seen += check_run(s, random.config(), chain, shared);
     }
   }
-  // The random strategies do trade.
-  EXPECT_GT(trades_seen, 100u);
+  EXPECT_GT(trades_seen, 100u);  // the random strategies do trade
+}
+
+TEST(BacktestInvariants, HoldForTheDemoStrategyOnTheDefaultChain) {
+  const auto chain = synth::synth_chain({});
+  ASSERT_TRUE(chain.has_value());
+  const ChainIndex shared(*chain);
+  const StrategySpec demo = synth::demo_strategy();
+  // One same-day condor a day, each closed that day by its target, stop or time.
+  EXPECT_EQ(check_run(demo, demo.config, *chain, shared), 20u);
+  const auto r = run_backtest(demo, demo.config, *chain);
+  ASSERT_TRUE(r.has_value());
+  for (const Trade& t : r->trades) {
+    EXPECT_EQ(t.entry_time.minute_et, 575);
+    EXPECT_EQ(t.exit_time.date, t.entry_time.date);
+    EXPECT_NE(t.reason, ExitReason::EndOfData);
+    EXPECT_GT(t.margin, 0);
+  }
 }
 
 }  // namespace
