@@ -1,15 +1,18 @@
 // The error of every command that runs on the asynchronous runtime.
 //
-// A tagged union of kinds, in this order, with their payloads:
-//   no_chain              none     a run on loaded history while no chain is loaded
-//   underlying_mismatch   text     a run whose strategy trades another underlying
-//   no_source             none     a load from the cache alone that finds days missing
-//   cancelled             none     a load stopped through `cancel_load`
-//   request               text     the chain request's failed check, as validate() words it
-//   theta                 thetadata::ThetaError   the ThetaData client during a load
-//   store                 store::StoreError       the cache
-//   save                  text     a CSV export that could not be written
-//   internal              text     a command's worker that ended abnormally
+// A tagged union of kinds, in this order, each with its payload and who raises it:
+//   no_chain             none: a run on loaded history while no chain is loaded
+//   underlying_mismatch  text: a run whose strategy trades another underlying
+//   no_source            none: a load from the cache alone that finds days missing
+//   cancelled            none: a load stopped through `cancel_load`
+//   request              text: the chain request's failed check, as validate() words it
+//   theta                thetadata::ThetaError: the ThetaData client during a load
+//   databento            databento::DatabentoError: the Databento client or the keyless
+//                        source during a load, and the key check
+//   store                store::StoreError: the cache
+//   settings             settings::SettingsError: the data settings and the vendor key
+//   save                 text: a CSV export that could not be written
+//   internal             text: a command's worker that ended abnormally
 // Each subsystem error converts into its kind unchanged (an AppError is constructible
 // from it implicitly); the text kinds carry the raising code's own message, which is never
 // trimmed, capitalised or given a full stop here.
@@ -28,6 +31,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/settings/settings_error.h"
+#include "databento/error.h"
 #include "platform/json/tagged.h"
 #include "platform/json/value.h"
 #include "store/error.h"
@@ -88,10 +93,10 @@ constexpr auto json_declaration(std::type_identity<Internal>) {
 
 }  // namespace app_error
 
-struct AppError
-    : std::variant<app_error::NoChain, app_error::UnderlyingMismatch, app_error::NoSource,
-                   app_error::Cancelled, app_error::Request, thetadata::ThetaError,
-                   store::StoreError, app_error::Save, app_error::Internal> {
+struct AppError : std::variant<app_error::NoChain, app_error::UnderlyingMismatch,
+                               app_error::NoSource, app_error::Cancelled, app_error::Request,
+                               thetadata::ThetaError, databento::DatabentoError, store::StoreError,
+                               settings::SettingsError, app_error::Save, app_error::Internal> {
   using variant::variant;
 
   // The payload of one kind, or nullptr for another kind.
@@ -107,8 +112,8 @@ struct AppError
 constexpr auto json_declaration(std::type_identity<AppError>) {
   return platform::json::adjacently_tagged<AppError>(
       "AppError", "error", "detail",
-      {"no_chain", "underlying_mismatch", "no_source", "cancelled", "request", "theta", "store",
-       "save", "internal"});
+      {"no_chain", "underlying_mismatch", "no_source", "cancelled", "request", "theta", "databento",
+       "store", "settings", "save", "internal"});
 }
 
 // The error as the interface receives it (see the wire form above).

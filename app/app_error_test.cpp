@@ -46,6 +46,20 @@ TEST(AppErrorWire, SubsystemErrorsNestSortedAtEveryLevel) {
       {thetadata::ThetaError::request("session ends before it starts"),
        R"({"detail":{"detail":"session ends before it starts","error":"request"},)"
        R"("error":"theta"})"},
+      {databento::ApiError{422, "dataset is not available"},
+       R"({"detail":{"detail":{"detail":"dataset is not available","status":422},)"
+       R"("error":"api"},"error":"databento"})"},
+      {databento::UnreachableError{"https://hist.databento.com/v0/timeseries.get_range", "timeout"},
+       R"({"detail":{"detail":{"cause":"timeout",)"
+       R"("url":"https://hist.databento.com/v0/timeseries.get_range"},"error":"unreachable"},)"
+       R"("error":"databento"})"},
+      {databento::ParseError{""},
+       R"({"detail":{"detail":"","error":"parse"},"error":"databento"})"},
+      {settings::MalformedError{"EOF while parsing a value at line 1 column 0"},
+       R"({"detail":{"detail":"EOF while parsing a value at line 1 column 0",)"
+       R"("error":"malformed"},"error":"settings"})"},
+      {settings::IoError{"Permission denied"},
+       R"({"detail":{"detail":"Permission denied","error":"io"},"error":"settings"})"},
       {store::IoError{"/cache/chains/SPXW/1m/20240102.parquet", "Permission denied (os error 13)"},
        R"x({"detail":{"detail":{"cause":"Permission denied (os error 13)",)x"
        R"("path":"/cache/chains/SPXW/1m/20240102.parquet"},"error":"io"},"error":"store"})"},

@@ -1,12 +1,43 @@
 #include "app/keyless_databento.h"
 
+#include <string>
+
+#include "databento/error.h"
+
 namespace quandrel_lib {
+
+namespace {
+
+AppError no_key(std::uint64_t days) {
+  return databento::DatabentoError(databento::RequestError{
+      "no Databento API key is saved on this machine, and " + std::to_string(days) +
+      (days == 1 ? " day" : " days") + " of this window are not in the cache"});
+}
+
+}  // namespace
 
 feed::ChainRequest full_surface(const feed::ChainRequest& request) {
   feed::ChainRequest pull = request;
   pull.interval_minutes = 1;
   pull.max_dte = kFullSurfaceMaxDte;
   return pull;
+}
+
+Vendor KeylessDatabento::vendor() const { return vendor::Databento{}; }
+
+std::expected<std::vector<engine::market::Snapshot>, AppError> KeylessDatabento::snapshots(
+    const feed::ChainRequest& day) const {
+  // In 64 bits: the widest window, from the first day number to the last, has 2^32 days.
+  const std::int64_t days = std::int64_t{day.end} - day.start + 1;
+  return std::unexpected(no_key(days > 0 ? static_cast<std::uint64_t>(days) : 0));
+}
+
+feed::ChainRequest KeylessDatabento::cache_pull(const feed::ChainRequest& request) const {
+  return full_surface(request);
+}
+
+std::expected<void, AppError> KeylessDatabento::can_pull(std::uint64_t days) const {
+  return std::unexpected(no_key(days));
 }
 
 }  // namespace quandrel_lib

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <vector>
 
+#include "app/chain_source.h"
 #include "feed/chain_request.h"
 
 namespace quandrel_lib {
@@ -15,5 +18,26 @@ inline constexpr std::uint32_t kFullSurfaceMaxDte = 3660;
 // series with every expiry up to 3660 days out, whatever interval and expiry range was
 // asked for; later requests for coarser intervals are served from that series.
 feed::ChainRequest full_surface(const feed::ChainRequest& request);
+
+// The Databento source of a load when no API key is saved: it pulls the same series as the
+// Databento client but refuses to pull any day, so such a load succeeds only when the cache
+// already holds the whole window.
+//
+// Its refusal is the "databento" error of kind "request" with the text "no Databento API
+// key is saved on this machine, and 3 days of this window are not in the cache" ("1 day"
+// for exactly one, "days" for every other count, 0 included).
+//
+// Holds nothing; thread safe.
+class KeylessDatabento final : public ChainSource {
+ public:
+  Vendor vendor() const override;  // Databento
+  // Always the refusal, counting the request's days (end - start + 1, or 0 when end
+  // precedes start).
+  std::expected<std::vector<engine::market::Snapshot>, AppError> snapshots(
+      const feed::ChainRequest& day) const override;
+  feed::ChainRequest cache_pull(const feed::ChainRequest& request) const override;  // full_surface
+  // Always the refusal, counting `days`.
+  std::expected<void, AppError> can_pull(std::uint64_t days) const override;
+};
 
 }  // namespace quandrel_lib
