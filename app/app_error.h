@@ -10,6 +10,7 @@
 //   databento            databento::DatabentoError: the Databento client or the keyless
 //                        source during a load, and the key check
 //   store                store::StoreError: the cache
+//   backtest             engine::sim::BacktestError: a run on the loaded chain
 //   settings             settings::SettingsError: the data settings and the vendor key
 //   save                 text: a CSV export that could not be written
 //   internal             text: a command's worker that ended abnormally
@@ -33,6 +34,7 @@
 
 #include "app/settings/settings_error.h"
 #include "databento/error.h"
+#include "engine/sim/backtest_error.h"
 #include "platform/json/tagged.h"
 #include "platform/json/value.h"
 #include "store/error.h"
@@ -93,10 +95,11 @@ constexpr auto json_declaration(std::type_identity<Internal>) {
 
 }  // namespace app_error
 
-struct AppError : std::variant<app_error::NoChain, app_error::UnderlyingMismatch,
-                               app_error::NoSource, app_error::Cancelled, app_error::Request,
-                               thetadata::ThetaError, databento::DatabentoError, store::StoreError,
-                               settings::SettingsError, app_error::Save, app_error::Internal> {
+struct AppError
+    : std::variant<app_error::NoChain, app_error::UnderlyingMismatch, app_error::NoSource,
+                   app_error::Cancelled, app_error::Request, thetadata::ThetaError,
+                   databento::DatabentoError, store::StoreError, engine::sim::BacktestError,
+                   settings::SettingsError, app_error::Save, app_error::Internal> {
   using variant::variant;
 
   // The payload of one kind, or nullptr for another kind.
@@ -113,7 +116,7 @@ constexpr auto json_declaration(std::type_identity<AppError>) {
   return platform::json::adjacently_tagged<AppError>(
       "AppError", "error", "detail",
       {"no_chain", "underlying_mismatch", "no_source", "cancelled", "request", "theta", "databento",
-       "store", "settings", "save", "internal"});
+       "store", "backtest", "settings", "save", "internal"});
 }
 
 // The error as the interface receives it (see the wire form above).

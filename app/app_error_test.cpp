@@ -55,6 +55,10 @@ TEST(AppErrorWire, SubsystemErrorsNestSortedAtEveryLevel) {
        R"("error":"databento"})"},
       {databento::ParseError{""},
        R"({"detail":{"detail":"","error":"parse"},"error":"databento"})"},
+      {engine::sim::BacktestError(engine::sim::BadTime{"9:3O"}),
+       R"({"detail":{"detail":"9:3O","error":"bad_time"},"error":"backtest"})"},
+      {engine::sim::BacktestError(engine::sim::NoData{}),
+       R"({"detail":{"error":"no_data"},"error":"backtest"})"},
       {settings::MalformedError{"EOF while parsing a value at line 1 column 0"},
        R"({"detail":{"detail":"EOF while parsing a value at line 1 column 0",)"
        R"("error":"malformed"},"error":"settings"})"},
