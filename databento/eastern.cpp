@@ -55,6 +55,22 @@ std::optional<std::size_t> split(std::string_view text, char separator,
   return std::nullopt;
 }
 
+// The last second of the covered years.
+std::int64_t last_second() {
+  static const std::int64_t kLast = (day_of(kMaxYear, 12, 31) + 1) * kSecondsPerDay - 1;
+  return kLast;
+}
+
+// Whether `seconds`, on a clock (UTC or Eastern local) on which daylight saving time starts
+// at `start_hour` of the second Sunday of March and ends at `end_hour` of the first Sunday
+// of November, lies in daylight saving time. REQUIRES: within the covered years.
+bool in_summer(std::int64_t seconds, std::int64_t start_hour, std::int64_t end_hour) {
+  const std::int32_t year = year_of_day(floor_div(seconds, kSecondsPerDay));
+  const std::int64_t start = sunday_on_or_after(year, 3, 8) * kSecondsPerDay + start_hour * 3600;
+  const std::int64_t end = sunday_on_or_after(year, 11, 1) * kSecondsPerDay + end_hour * 3600;
+  return start <= seconds && seconds < end;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> utc_seconds_from_iso(std::string_view text) {
@@ -91,19 +107,19 @@ std::optional<std::int64_t> utc_seconds_from_iso(std::string_view text) {
 engine::market::Timestamp eastern_from_utc_seconds(std::int64_t seconds) {
   // Clamped so that both the UTC day and the Eastern day stay within the covered years.
   static const std::int64_t kFirst = day_of(kMinYear, 1, 1) * kSecondsPerDay + kWinterOffset;
-  static const std::int64_t kLast = (day_of(kMaxYear, 12, 31) + 1) * kSecondsPerDay - 1;
-  seconds = std::clamp(seconds, kFirst, kLast);
-
-  const std::int32_t year = year_of_day(floor_div(seconds, kSecondsPerDay));
-  const std::int64_t summer_start = sunday_on_or_after(year, 3, 8) * kSecondsPerDay + 7 * 3600;
-  const std::int64_t summer_end = sunday_on_or_after(year, 11, 1) * kSecondsPerDay + 6 * 3600;
-  const bool summer = summer_start <= seconds && seconds < summer_end;
-  const std::int64_t local = seconds - (summer ? kSummerOffset : kWinterOffset);
+  seconds = std::clamp(seconds, kFirst, last_second());
+  const std::int64_t local = seconds - (in_summer(seconds, 7, 6) ? kSummerOffset : kWinterOffset);
 
   return engine::market::Timestamp{
       .date = static_cast<engine::market::DayNumber>(floor_div(local, kSecondsPerDay)),
       .minute_et = static_cast<engine::market::MinuteOfDay>(floor_mod(local, kSecondsPerDay) / 60),
   };
+}
+
+std::int64_t utc_seconds_from_eastern(std::int64_t local_seconds) {
+  static const std::int64_t kFirst = day_of(kMinYear, 1, 1) * kSecondsPerDay;
+  local_seconds = std::clamp(local_seconds, kFirst, last_second());
+  return local_seconds + (in_summer(local_seconds, 3, 2) ? kSummerOffset : kWinterOffset);
 }
 
 }  // namespace databento::eastern

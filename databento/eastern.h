@@ -1,9 +1,10 @@
-// US Eastern time as Databento's answers need it: UTC instants from ISO 8601 text, and the
-// Eastern calendar day and minute of a UTC instant.
+// US Eastern time as Databento's answers and requests need it: UTC instants from ISO 8601
+// text, the Eastern calendar day and minute of a UTC instant, and the UTC instant of an
+// Eastern wall-clock time.
 //
 // Eastern time is UTC-4 from 07:00 UTC on the second Sunday of March until 06:00 UTC on the
 // first Sunday of November, and UTC-5 otherwise, by the same rule in every year; no time
-// zone database is consulted. Both functions are pure and safe from any thread.
+// zone database is consulted. Every function is pure and safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,15 @@ std::optional<std::int64_t> utc_seconds_from_iso(std::string_view text);
 // since 1970-01-01 UTC. An instant outside the years [kMinYear, kMaxYear] is taken as the
 // nearest instant inside them.
 engine::market::Timestamp eastern_from_utc_seconds(std::int64_t seconds);
+
+// The seconds since 1970-01-01 UTC of an Eastern wall-clock time, given as seconds of the
+// same scale (day number x 86400 + seconds of the day, in 64 bits so that any day number
+// and minute fit). Daylight saving time runs from 03:00 local time of the second Sunday of
+// March to before 02:00 local time of the first Sunday of November, so local midnight is
+// 05:00 UTC in winter and 04:00 UTC in summer, the midnight of either change day is still
+// on the old offset, the hour skipped in spring counts as winter time and the hour repeated
+// in autumn as summer time. A time outside the years [kMinYear, kMaxYear] is taken as the
+// nearest time inside them.
+std::int64_t utc_seconds_from_eastern(std::int64_t local_seconds);
 
 }  // namespace databento::eastern

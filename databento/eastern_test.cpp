@@ -102,5 +102,50 @@ TEST(EasternRoundTrip, IsoTextAndEasternAgree) {
   EXPECT_EQ(eastern_from_utc_seconds(*seconds), (Timestamp{k20241103, 1 * 60 + 59}));
 }
 
+TEST(UtcSecondsFromEastern, FollowsTheLocalSwitchTimes) {
+  constexpr std::int64_t kDay = 86400;
+  const struct {
+    std::int64_t local;
+    std::int64_t utc;
+    const char* what;
+  } cases[] = {
+      {k20240308 * kDay, 1709874000, "2024-03-08 00:00, winter: 05:00 UTC"},
+      {k20240310 * kDay, 1710046800, "2024-03-10 00:00, the spring change day: 05:00 UTC"},
+      {(k20240310 + 1) * kDay, 1710129600, "2024-03-11 00:00, summer: 04:00 UTC"},
+      {k20240310 * kDay + 2 * 3600 - 1, 1710053999, "2024-03-10 01:59:59, last winter second"},
+      {k20240310 * kDay + 3 * 3600, 1710054000, "2024-03-10 03:00, first summer second"},
+      {k20240310 * kDay + 2 * 3600 + 1800, 1710055800, "2024-03-10 02:30, skipped: winter"},
+      {k20241103 * kDay, 1730606400, "2024-11-03 00:00, the autumn change day: 04:00 UTC"},
+      {k20241103 * kDay + 2 * 3600 - 1, 1730613599, "2024-11-03 01:59:59, summer"},
+      {k20241103 * kDay + 2 * 3600, 1730617200, "2024-11-03 02:00, winter"},
+      {(k20241103 + 1) * kDay, 1730696400, "2024-11-04 00:00, winter: 05:00 UTC"},
+      {-kDay, 18000 - kDay, "1969-12-31 00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utc_seconds_from_eastern(c.local), c.utc) << c.what;
+  }
+}
+
+TEST(UtcSecondsFromEastern, IsTheInverseOfEasternFromUtcSecondsOverAYear) {
+  const std::int64_t first = std::int64_t{k20240308 - 70} * 1440;
+  for (std::int64_t minute = first; minute < first + 366 * 1440; ++minute) {
+    const Timestamp local = eastern_from_utc_seconds(utc_seconds_from_eastern(minute * 60));
+    // Only the skipped spring hour has no instant of its own (it reads as summer time).
+    if (local != Timestamp{static_cast<engine::market::DayNumber>(minute / 1440),
+                           static_cast<engine::market::MinuteOfDay>(minute % 1440)}) {
+      EXPECT_EQ(local.date, k20240310) << minute;
+      EXPECT_EQ(local.minute_et / 60, 3) << minute;
+    }
+  }
+}
+
+TEST(UtcSecondsFromEastern, TimesBeyondTheCoveredYearsSaturate) {
+  const std::int64_t first = utc_seconds_from_eastern(std::numeric_limits<std::int64_t>::min());
+  const std::int64_t last = utc_seconds_from_eastern(std::numeric_limits<std::int64_t>::max());
+  EXPECT_LT(first, std::int64_t{-1'800'000'000} * 86400);
+  EXPECT_GT(last, std::int64_t{1'800'000'000} * 86400);
+  EXPECT_EQ(utc_seconds_from_eastern(std::int64_t{1} << 62), last);
+}
+
 }  // namespace
 }  // namespace databento::eastern
