@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/parquet/reader.h"
+#include "platform/parquet/test_table.h"
 #include "platform/parquet/writer.h"
 #include "testing/node_tool.h"
 #include "testing/temp_dir.h"
@@ -29,13 +30,7 @@ struct Day {
   std::vector<std::int32_t> expiry, bid, spread;
   std::vector<double> strike, spot;
   std::vector<std::uint8_t> call;
-  std::vector<ColumnSpec> specs = {{"minute_et", ColumnType::UInt16, Encoding::Plain, false},
-                                   {"expiry", ColumnType::Int32},
-                                   {"strike", ColumnType::Float64},
-                                   {"is_call", ColumnType::Boolean},
-                                   {"bid", ColumnType::Int32, Encoding::DeltaBinaryPacked, false},
-                                   {"ask", ColumnType::Int32, Encoding::DeltaBinaryPacked, false},
-                                   {"spot", ColumnType::Float64, Encoding::Plain, false}};
+  std::vector<ColumnSpec> specs = platform::parquet::test::day_file_specs();
   std::vector<KeyValue> kv = {{"quandrel.day", R"({"format_version":2,"date":19782})"}};
 
   std::vector<ColumnView> views() const {

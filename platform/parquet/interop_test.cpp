@@ -112,13 +112,7 @@ Table day_table(std::size_t rows) {
     spread[i] = static_cast<std::int32_t>(5 + i % 20);
     spot[i] = 4500.0 + static_cast<double>(i % 391) * 0.25;
   }
-  t.specs = {{"minute_et", ColumnType::UInt16, Encoding::Plain, false},
-             {"expiry", ColumnType::Int32},
-             {"strike", ColumnType::Float64},
-             {"is_call", ColumnType::Boolean},
-             {"bid", ColumnType::Int32, Encoding::DeltaBinaryPacked, false},
-             {"ask", ColumnType::Int32, Encoding::DeltaBinaryPacked, false},
-             {"spot", ColumnType::Float64, Encoding::Plain, false}};
+  t.specs = test::day_file_specs();
   t.values = {minute, expiry, strike, call, bid, spread, spot};
   return t;
 }
@@ -247,16 +241,20 @@ void expect_reads_as(const std::filesystem::path& path, const Table& table, std:
 TEST_F(Interop, WeReadWhatDuckdbWrites) {
   const Table table = day_table(30000);
   const auto ours = write("ours.parquet", table);
-  for (const char* options :
-       {"COMPRESSION zstd, PARQUET_VERSION V1", "COMPRESSION zstd, PARQUET_VERSION V2",
-        "COMPRESSION uncompressed, PARQUET_VERSION V1",
-        "COMPRESSION uncompressed, PARQUET_VERSION V2, ROW_GROUP_SIZE 10000"}) {
-    const auto theirs = dir_.path() / "duckdb.parquet";
-    auto ran = testing_support::run_node(
-        "duckdb.mjs", {"run", "COPY (SELECT * FROM " + sql_path(ours) + ") TO " + sql_path(theirs) +
-                                  " (FORMAT parquet, " + options + ")"});
-    ASSERT_TRUE(ran) << ran.error();
-    expect_reads_as(theirs, table, 4096, options);
+  const std::vector<std::string> options = {
+      "COMPRESSION zstd, PARQUET_VERSION V1", "COMPRESSION zstd, PARQUET_VERSION V2",
+      "COMPRESSION uncompressed, PARQUET_VERSION V1",
+      "COMPRESSION uncompressed, PARQUET_VERSION V2, ROW_GROUP_SIZE 10000"};
+  std::vector<std::string> args = {"run"};
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    args.push_back("COPY (SELECT * FROM " + sql_path(ours) + ") TO " +
+                   sql_path(dir_.path() / std::to_string(i)) + " (FORMAT parquet, " + options[i] +
+                   ")");
+  }
+  auto ran = testing_support::run_node("duckdb.mjs", args);
+  ASSERT_TRUE(ran) << ran.error();
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    expect_reads_as(dir_.path() / std::to_string(i), table, 4096, options[i]);
   }
 }
 
@@ -271,34 +269,40 @@ TEST_F(Interop, WeReadWhatParquetWasmWrites) {
        "f64_split=BYTE_STREAM_SPLIT", "flag=RLE"},
       {"2", "ZSTD", "off", "u16_plain=BYTE_STREAM_SPLIT", "i32_dict=BYTE_STREAM_SPLIT"},
   };
-  for (const auto& setting : settings) {
-    const auto theirs = dir_.path() / "wasm.parquet";
-    std::vector<std::string> args = {ours.string(), theirs.string()};
-    args.insert(args.end(), setting.begin(), setting.end());
-    auto ran = testing_support::run_node("wasm-write.mjs", args);
-    const std::string what = ::testing::PrintToString(setting);
-    ASSERT_TRUE(ran) << ran.error();
-    expect_reads_as(theirs, table, 1000, what);
+  std::vector<std::string> args = {ours.string()};
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    if (i > 0) args.push_back("--");
+    args.push_back((dir_.path() / std::to_string(i)).string());
+    args.insert(args.end(), settings[i].begin(), settings[i].end());
+  }
+  auto ran = testing_support::run_node("wasm-write.mjs", args);
+  ASSERT_TRUE(ran) << ran.error();
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    expect_reads_as(dir_.path() / std::to_string(i), table, 1000,
+                    ::testing::PrintToString(settings[i]));
   }
 }
 
 TEST_F(Interop, ANullInAnOptionalColumnIsAFormatError) {
-  const auto path = dir_.path() / "null.parquet";
-  for (const char* version : {"V1", "V2"}) {
-    auto ran = testing_support::run_node(
-        "duckdb.mjs", {"run",
-                       "COPY (SELECT CASE WHEN i = 700 THEN NULL ELSE i END::INTEGER AS n FROM "
-                       "range(1000) t(i)) TO " +
-                           sql_path(path) + " (FORMAT parquet, PARQUET_VERSION " + version +
-                           ", COMPRESSION zstd)"});
-    ASSERT_TRUE(ran) << ran.error();
-    auto reader = Reader::open(path);
+  const std::vector<std::string> versions = {"V1", "V2"};
+  std::vector<std::string> args = {"run"};
+  for (const std::string& version : versions) {
+    args.push_back(
+        "COPY (SELECT CASE WHEN i = 700 THEN NULL ELSE i END::INTEGER AS n FROM range(1000) t(i)) "
+        "TO " +
+        sql_path(dir_.path() / version) + " (FORMAT parquet, PARQUET_VERSION " + version +
+        ", COMPRESSION zstd)");
+  }
+  auto ran = testing_support::run_node("duckdb.mjs", args);
+  ASSERT_TRUE(ran) << ran.error();
+  for (const std::string& version : versions) {
+    auto reader = Reader::open(dir_.path() / version);
     ASSERT_TRUE(reader) << reader.error().message;
     EXPECT_TRUE(reader->columns()[0].optional);
     auto got = test::read_all(*reader, 100);
     ASSERT_FALSE(got) << version;
     EXPECT_EQ(got.error().kind, ErrorKind::Format);
-    EXPECT_NE(got.error().message.find("null"), std::string::npos) << got.error().message;
+    EXPECT_NE(got.error().message.find("holds a null"), std::string::npos) << got.error().message;
   }
 }
 

@@ -103,6 +103,18 @@ inline Result<Reader> open_bytes(std::string bytes) {
   return Reader::open(memory_file(std::move(bytes)));
 }
 
+// The day file's columns with its writer settings: dictionaries off for the prices,
+// the minute and the spot; DELTA_BINARY_PACKED for the scaled prices.
+inline std::vector<ColumnSpec> day_file_specs() {
+  return {{"minute_et", ColumnType::UInt16, Encoding::Plain, false},
+          {"expiry", ColumnType::Int32},
+          {"strike", ColumnType::Float64},
+          {"is_call", ColumnType::Boolean},
+          {"bid", ColumnType::Int32, Encoding::DeltaBinaryPacked, false},
+          {"ask", ColumnType::Int32, Encoding::DeltaBinaryPacked, false},
+          {"spot", ColumnType::Float64, Encoding::Plain, false}};
+}
+
 // A table of every column type, each in several encodings, with the values that break
 // careless encoders: extremes, runs, -0.0, NaN, infinities, subnormals.
 inline Table mixed_table(std::size_t rows, std::uint32_t seed = 1) {
