@@ -220,6 +220,19 @@ TEST_F(Interop, BothReadAFileWithoutRows) {
   }
 }
 
+// A day of one expiry at one strike: dictionaries of a single entry, whose indices take
+// no bits at all.
+TEST_F(Interop, BothReadDictionariesOfOneValue) {
+  Table table;
+  table.specs = {{"expiry", ColumnType::Int32}, {"strike", ColumnType::Float64}};
+  table.values = {std::vector<std::int32_t>(1000, 19800), std::vector<double>(1000, 4000.0)};
+  const auto path = write("one.parquet", table);
+  for (const char* reader : {"duckdb", "wasm"}) {
+    SCOPED_TRACE(reader);
+    expect_values(inspect(reader, path), table);
+  }
+}
+
 // Our reader finds every column of `table` by name and type and reads its values.
 void expect_reads_as(const std::filesystem::path& path, const Table& table, std::size_t batch,
                      const std::string& what) {

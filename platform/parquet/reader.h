@@ -13,7 +13,9 @@
 // type or annotation is listed with no type and cannot be read; any other encoding, codec,
 // nesting, a null value, an unsigned 16-bit value out of range, or damage of any kind is
 // a Format error when it is met. Every size, count, offset and bit width read from the
-// file is checked before it is used; no page beyond 256 MiB is ever decompressed.
+// file is checked before it is used; a page is decompressed only when it claims at most
+// 256 MiB and no more than its compressed bytes can hold, so memory stays in proportion to
+// the file and the batch size.
 //
 // Errors: Io (with errno) when the system fails to open or read the file, Format when the
 // bytes are damaged or foreign, Invalid when the caller's selection is out of range.
