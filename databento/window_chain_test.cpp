@@ -1,0 +1,179 @@
+#include "databento/window_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+
+#include "testing/fake_databento_lines.h"
+
+namespace databento {
+namespace {
+
+using engine::market::Snapshot;
+using testing_support::fake_databento::definition_line;
+using testing_support::fake_databento::event_timed_quote_line;
+using testing_support::fake_databento::quote_line;
+
+constexpr engine::market::DayNumber k20240308 = 19790;  // a winter day: Eastern is UTC-5
+constexpr std::int64_t kEasternMidnight = 1709874000;   // 2024-03-08 05:00 UTC
+
+// The UTC instant of an Eastern minute of 2024-03-08 (a later day with day > 0).
+std::int64_t at(int minute_et, int day = 0) {
+  return kEasternMidnight + std::int64_t{day} * 86400 + std::int64_t{minute_et} * 60;
+}
+
+feed::ChainRequest request(std::uint32_t max_dte = 3660, std::uint16_t interval = 1) {
+  return feed::ChainRequest{.option_root = "SPXW",
+                            .underlying = feed::underlying::Index{"SPX"},
+                            .start = k20240308,
+                            .end = k20240308,
+                            .interval_minutes = interval,
+                            .max_dte = max_dte,
+                            .session_start_minute = 570,
+                            .session_end_minute = 960,
+                            .rate = 0,
+                            .dividend_yield = 0};
+}
+
+void define(WindowChain& chain, std::uint32_t id, std::string_view symbol) {
+  ASSERT_TRUE(chain.add_definition(definition_line(id, symbol, at(0)))) << symbol;
+}
+
+void quote(WindowChain& chain, const std::string& line) {
+  ASSERT_TRUE(chain.add_quote(line)) << line;
+}
+
+// "minute spot [strike expiry C|P bid/ask] ..." per snapshot, one a line.
+std::string render(const std::vector<Snapshot>& chain) {
+  std::ostringstream out;
+  for (const Snapshot& s : chain) {
+    out << s.time.minute_et << (s.time.date == k20240308 ? "" : "+") << " " << s.spot;
+    for (const auto& q : s.quotes) {
+      out << " [" << q.strike << " " << q.expiry - k20240308
+          << (q.right == engine::types::OptionType::Call ? "C " : "P ") << q.bid << "/" << q.ask
+          << "]";
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+TEST(WindowChain, KeepsTheRootsContractsWithinReach) {
+  const feed::ChainRequest req = request(/*max_dte=*/7);
+  WindowChain chain(req);
+  chain.start_day(k20240308);
+  define(chain, 1, "SPXW  240308C04500000");
+  define(chain, 2, "SPXW  240308P04500000");
+  define(chain, 3, "SPX   240308C04500000");  // another root
+  define(chain, 4, "spxw  240308C04500000");  // roots are compared exactly
+  define(chain, 5, "SPXW  240307C04500000");  // expired the day before
+  define(chain, 6, "SPXW  240315C04510000");  // 7 days out: the last day within reach
+  define(chain, 7, "SPXW  240316C04500000");  // 8 days out
+  define(chain, 8, "SPXW  240308X04500000");  // not an option symbol
+  for (const char* skipped :
+       {R"({"hd":{"instrument_id":9}})", R"({"raw_symbol":"SPXW  240308C04500000"})", "", "  \r"}) {
+    ASSERT_TRUE(chain.add_definition(skipped)) << skipped;
+  }
+  ASSERT_TRUE(chain.has_contracts());
+  for (std::uint32_t id = 1; id <= 9; ++id) quote(chain, quote_line(id, at(601), 1, 2));
+  EXPECT_EQ(render(chain.snapshots()), "600 4500 [4500 0C 1/2] [4500 0P 1/2] [4510 7C 1/2]\n");
+}
+
+TEST(WindowChain, ARedefinedIdTakesItsLatestContractAndEveryDayDefinesAfresh) {
+  const feed::ChainRequest req = request();
+  WindowChain chain(req);
+  chain.start_day(k20240308);
+  define(chain, 1, "SPXW  240308C04500000");
+  define(chain, 2, "SPXW  240308P04500000");
+  define(chain, 1, "SPXW  240308C04510000");
+  define(chain, 3, "SPXW  240308C04510000");
+  define(chain, 1, "SPXW  240308P04510000");
+  quote(chain, quote_line(1, at(601), 5, 6));
+  quote(chain, quote_line(3, at(601), 15, 16));
+  chain.start_day(k20240308 + 1);
+  EXPECT_FALSE(chain.has_contracts());
+  quote(chain, quote_line(3, at(601, 1), 15, 16));  // not defined on the second day
+  EXPECT_EQ(render(chain.snapshots()), "600 4520 [4510 0P 5/6] [4510 0C 15/16]\n");
+}
+
+TEST(WindowChain, LabelsEachRecordWithTheBarBeforeItsStampWithinTheSessionGrid) {
+  const feed::ChainRequest req = request(3660, /*interval=*/5);
+  WindowChain chain(req);
+  chain.start_day(k20240308);
+  define(chain, 1, "SPXW  240308C04500000");
+  define(chain, 2, "SPXW  240308P04500000");
+  using Lines = std::pair<std::string, std::string>;
+  const Lines cases[] = {
+      {quote_line(1, at(570), 1, 2), quote_line(2, at(570), 1, 2)},  // bar 569: before
+      {quote_line(1, at(571), 1, 2), quote_line(2, at(571), 1, 2)},  // bar 570
+      {quote_line(1, at(603), 1, 2), quote_line(2, at(603), 1, 2)},  // bar 602: off the grid
+      {event_timed_quote_line(1, at(606), 1, 2), event_timed_quote_line(2, at(606), 1, 2)},
+      // Whole seconds: 10:10:59 is minute 610, the bar of 10:09, off the grid.
+      {quote_line(1, at(610) + 59, 1, 2), quote_line(2, at(610) + 59, 1, 2)},
+      {quote_line(1, at(961), 1, 2), quote_line(2, at(961), 1, 2)},        // bar 960
+      {quote_line(1, at(966), 1, 2), quote_line(2, at(966), 1, 2)},        // bar 965: after
+      {quote_line(1, at(601, 1), 1, 2), quote_line(2, at(601, 1), 1, 2)},  // the next day
+      {R"({"hd":{"instrument_id":1}})", R"({"hd":{"instrument_id":2}})"},  // no time
+      {R"({"levels":[{"bid_px":"1","ask_px":"2"}]})", ""},                 // no header
+  };
+  for (const auto& [call, put] : cases) {
+    quote(chain, call);
+    quote(chain, put);
+  }
+  EXPECT_EQ(render(chain.snapshots()),
+            "570 4500 [4500 0C 1/2] [4500 0P 1/2]\n"
+            "605 4500 [4500 0C 1/2] [4500 0P 1/2]\n"
+            "960 4500 [4500 0C 1/2] [4500 0P 1/2]\n");
+}
+
+TEST(WindowChain, ParityTakesEachSidesLatestMidWhateverTheOrderOfBars) {
+  const feed::ChainRequest req = request();
+  WindowChain chain(req);
+  chain.start_day(k20240308);
+  define(chain, 1, "SPXW  240308C04500000");
+  define(chain, 2, "SPXW  240308P04500000");
+  quote(chain, quote_line(1, at(601), 10, 12));
+  quote(chain, quote_line(1, at(601), 11, 13));  // replaces the call's mid of 11
+  quote(chain, quote_line(1, at(602), 20, 20));
+  quote(chain, quote_line(2, at(602), 0.5, 1.5));
+  quote(chain, quote_line(2, at(601), -0.05, 0.10));  // back to bar 600; the mid is 0.05
+  quote(chain, quote_line(2, at(602), 1, 0));         // no ask: no mid, and no quote
+  // A contract defined once quotes have begun.
+  define(chain, 3, "SPXW  240308C04490000");
+  define(chain, 4, "SPXW  240308P04490000");
+  quote(chain, quote_line(3, at(602), 15, 15));
+  quote(chain, quote_line(4, at(602), 5, 5));
+  // One-sided or unpriced quotes give neither a row nor a mid.
+  quote(chain, R"({"ts_recv":")" + std::to_string(at(603) * 1'000'000'000) +
+                   R"(","hd":{"instrument_id":1},"levels":[{"bid_px":"9223372036854775807",)"
+                   R"("ask_px":"2000000000"}]})");
+  quote(chain, quote_line(2, at(603), 1, 2));
+  EXPECT_EQ(render(chain.snapshots()),
+            "600 4511.95 [4500 0C 10/12] [4500 0C 11/13] [4500 0P 0/0.1]\n"
+            "601 4500 [4500 0C 20/20] [4500 0P 0.5/1.5] [4490 0C 15/15] [4490 0P 5/5]\n");
+}
+
+TEST(WindowChain, AFarReachDoesNotWrapAround) {
+  const feed::ChainRequest req = request(std::numeric_limits<std::uint32_t>::max());
+  WindowChain chain(req);
+  chain.start_day(k20240308);
+  define(chain, 1, "SPXW  260320C04500000");
+  EXPECT_TRUE(chain.has_contracts());
+}
+
+TEST(WindowChain, AnUnreadableLineIsAParseError) {
+  const feed::ChainRequest req = request();
+  WindowChain chain(req);
+  chain.start_day(k20240308);
+  const auto definition = chain.add_definition(R"({"hd":{"instrument_id":1},"raw_symbol":)");
+  ASSERT_FALSE(definition);
+  EXPECT_TRUE(std::holds_alternative<ParseError>(definition.error()));
+  define(chain, 1, "SPXW  240308C04500000");
+  const auto quote = chain.add_quote("not json");
+  ASSERT_FALSE(quote);
+  EXPECT_EQ(std::get<ParseError>(quote.error()).message, "expected ident at line 1 column 2");
+}
+
+}  // namespace
+}  // namespace databento

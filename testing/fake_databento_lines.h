@@ -1,0 +1,26 @@
+// Lines of Databento JSON answers as the historical API writes them, for tests that feed a
+// Databento reader or serve a fake API: 64-bit integers (times in nanoseconds, prices in
+// nanodollars) as quoted text, the members the vendor sends beside those we read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace testing_support::fake_databento {
+
+// A "definition" record of `instrument_id` with the raw (OSI) symbol, received at
+// `utc_seconds`: "SPXW  240308C04500000".
+std::string definition_line(std::uint32_t instrument_id, std::string_view raw_symbol,
+                            std::int64_t utc_seconds);
+
+// A "cbbo-1m" record of `instrument_id` stamped at `utc_seconds` (both ts_recv and a
+// slightly earlier hd.ts_event), with one level holding the bid and ask in dollars.
+std::string quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds, double bid,
+                       double ask);
+
+// The same record with only hd.ts_event to time it.
+std::string event_timed_quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds,
+                                   double bid, double ask);
+
+}  // namespace testing_support::fake_databento
