@@ -166,7 +166,13 @@ TEST_F(Interop, DuckdbReadsOurDayFileWithItsTypesEncodingsAndStatistics) {
   // DuckDB prints the 8-bit width as a character.
   EXPECT_EQ(minute[3], "IntType(bitWidth=\x10, isSigned=0)");
   EXPECT_EQ(minute[4], "REQUIRED");
-  EXPECT_EQ(seen.one("schema", "spot")[4], "REQUIRED");
+  const std::map<std::string, std::string> physical = {{"expiry", "INT32"},    {"strike", "DOUBLE"},
+                                                       {"is_call", "BOOLEAN"}, {"bid", "INT32"},
+                                                       {"ask", "INT32"},       {"spot", "DOUBLE"}};
+  for (const auto& [name, type] : physical) {
+    EXPECT_EQ(seen.one("schema", name),
+              (std::vector<std::string>{name, type, "-", "-", "REQUIRED"}));
+  }
   const std::map<std::string, std::vector<std::string>> chunks = {
       {"minute_et", {"ZSTD", "PLAIN", "570", "960", "0", "20000"}},
       {"expiry", {"ZSTD", "PLAIN, RLE_DICTIONARY", "19800", "19806", "0", "20000"}},
