@@ -1,0 +1,78 @@
+// What every reader of terminal pages shares: texts read into their meaning at once, and
+// the first failure of a conversion, held back until the page's shape has been read.
+//
+// A page fails for its shape (its JSON and its members) before it fails for what its texts
+// and numbers say, and then for the first value in page order that says nothing useful.
+// The readers therefore convert while they walk the page, but only note a conversion's
+// failure and report it once the whole page has been read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "engine/market/timestamp.h"
+#include "engine/types/option_type.h"
+#include "platform/json/codec.h"
+#include "thetadata/text.h"
+
+namespace thetadata {
+
+// A JSON string member read with `Parse` the moment it is met. The text itself is kept only
+// when it means nothing, for the message that names it.
+template <class T, auto Parse>
+struct ParsedText {
+  std::optional<T> value;
+  std::string bad;  // the text as received, when `value` is empty
+};
+
+using DateText = ParsedText<engine::market::DayNumber, parse_date>;
+using RightText = ParsedText<engine::types::OptionType, parse_right>;
+using TimeText = ParsedText<engine::market::Timestamp, v3::read_timestamp>;
+
+template <class T, auto Parse>
+struct ParsedTextCodec {
+  template <class C>
+  platform::json::Status read(C& c, ParsedText<T, Parse>& out) const {
+    auto s = c.read_string();
+    if (!s) return std::unexpected(s.error());
+    out.value = Parse(*s);
+    if (!out.value) out.bad.assign(*s);
+    return {};
+  }
+};
+
+template <class T, auto Parse>
+constexpr ParsedTextCodec<T, Parse> json_declaration(std::type_identity<ParsedText<T, Parse>>) {
+  return {};
+}
+
+// The first conversion failure of a page, in page order.
+class FirstFailure {
+ public:
+  bool failed() const { return text_.has_value(); }
+
+  // Notes the failure that `make` describes, unless an earlier one is noted.
+  template <class Make>
+  void note(Make make) {
+    if (!text_) text_ = make();
+  }
+
+  // Forgets a failure noted after a point where none was (a record read in one form and
+  // then taken in another).
+  void forget() { text_.reset(); }
+
+  // The page's result: `result` itself, or the noted failure.
+  template <class T>
+  std::expected<T, ThetaError> or_result(T result) && {
+    if (text_) return std::unexpected(ThetaError::parse(std::move(*text_)));
+    return result;
+  }
+
+ private:
+  std::optional<std::string> text_;
+};
+
+}  // namespace thetadata
