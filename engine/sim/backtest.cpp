@@ -113,19 +113,15 @@ class Run {
                   !leg_alive(leg.expiry, config_.settlement, snapshot.time, has_next, next_date);
       }
       std::optional<std::uint64_t> contracts =
-          closing_prices(position.legs, position.quote_index, config_.settlement, config_.slippage,
-                         previous_spot, snapshot, has_next, next_date, marks_);
+          mark(position, snapshot, has_next, next_date, previous_spot);
       if (!contracts) {
         if (!expired) {
           ++p;
           continue;
         }
-        for (std::size_t l = 0; l < position.legs.size(); ++l) {
-          const FilledLeg& leg = position.legs[l];
-          const double underlying = leg.expiry < today ? previous_spot : snapshot.spot;
-          marks_[l] = intrinsic(leg.right, underlying, leg.strike);
-        }
-        contracts = 0;
+        contracts = intrinsic_marks(position, [&](const FilledLeg& leg) {
+          return leg.expiry < today ? previous_spot : snapshot.spot;
+        });
       }
       const double value = position_value(position.legs, marks_, config_.contract_multiplier);
       std::optional<Closing> closing =
@@ -138,9 +134,33 @@ class Run {
         ++p;
         continue;
       }
-      closing->exit_commissions = static_cast<double>(*contracts) * config_.commission_per_contract;
-      close(p, snapshot.time, std::move(*closing));
+      close(p, snapshot.time, std::move(*closing), *contracts);
     }
+  }
+
+  // The position's marks at `snapshot` in marks_, and the contracts that closing it would
+  // trade; nothing when a live leg has no quote.
+  std::optional<std::uint64_t> mark(OpenPosition& position, const Snapshot& snapshot, bool has_next,
+                                    DayNumber next_date, double previous_spot) {
+    return closing_prices(position.legs, position.quote_index, config_.settlement, config_.slippage,
+                          previous_spot, snapshot, has_next, next_date, marks_);
+  }
+
+  // Every leg at its intrinsic value against spot_of(leg), in marks_; nothing to trade.
+  template <class SpotOf>
+  std::uint64_t intrinsic_marks(const OpenPosition& position, SpotOf spot_of) {
+    marks_.resize(position.legs.size());
+    for (std::size_t l = 0; l < position.legs.size(); ++l) {
+      const FilledLeg& leg = position.legs[l];
+      marks_[l] = intrinsic(leg.right, spot_of(leg), leg.strike);
+    }
+    return 0;
+  }
+
+  // Whether the nearest expiry among the legs is at most the exit rule's days away.
+  bool exit_dte_reached(const OpenPosition& position, DayNumber today) const {
+    return strategy_.exit.at_dte && static_cast<std::int64_t>(earliest_expiry(position)) - today <=
+                                        static_cast<std::int64_t>(*strategy_.exit.at_dte);
   }
 
   // The closing by the first exit rule after expiry that applies at this bar, or nothing.
@@ -167,10 +187,7 @@ class Run {
       }
     }
     const DayNumber today = snapshot.time.date;
-    if (rules.at_dte && static_cast<std::int64_t>(earliest_expiry(position)) - today <=
-                            static_cast<std::int64_t>(*rules.at_dte)) {
-      return at_bar(value, ExitReason::Dte);
-    }
+    if (exit_dte_reached(position, today)) return at_bar(value, ExitReason::Dte);
     if (rules.max_days_in_trade && static_cast<std::int64_t>(today) - position.entry_time.date >=
                                        static_cast<std::int64_t>(*rules.max_days_in_trade)) {
       return at_bar(value, ExitReason::MaxDays);
@@ -220,7 +237,9 @@ class Run {
     return closing;
   }
 
-  void close(std::size_t p, Timestamp time, Closing closing) {
+  // Closes open position p at `time` (the bar's), paying the commission on `contracts`.
+  void close(std::size_t p, Timestamp time, Closing closing, std::uint64_t contracts) {
+    closing.exit_commissions = static_cast<double>(contracts) * config_.commission_per_contract;
     OpenPosition& position = open_[p];
     const double commissions = position.entry_commissions + closing.exit_commissions;
     const double pnl = trade_pnl(position.entry_value, closing.exit_value, commissions);
@@ -280,8 +299,7 @@ class Run {
     std::optional<OpenPosition> position =
         fill_position(strategy_, config_, snapshot, *quotes, contracts);
     if (!position) return Attempt::Ended;
-    if (strategy_.exit.at_dte && static_cast<std::int64_t>(earliest_expiry(*position)) - today <=
-                                     static_cast<std::int64_t>(*strategy_.exit.at_dte)) {
+    if (exit_dte_reached(*position, today)) {
       return Attempt::Ended;  // it would close at once: dropped, not refused
     }
     if (position->margin > cash_ - margin_in_use_) return Attempt::Refused;
@@ -298,19 +316,11 @@ class Run {
     while (!open_.empty()) {
       OpenPosition& position = open_.front();
       std::optional<std::uint64_t> contracts =
-          closing_prices(position.legs, position.quote_index, config_.settlement, config_.slippage,
-                         previous_spot, last, false, last.time.date, marks_);
-      if (!contracts) {
-        for (std::size_t l = 0; l < position.legs.size(); ++l) {
-          const FilledLeg& leg = position.legs[l];
-          marks_[l] = intrinsic(leg.right, last.spot, leg.strike);
-        }
-        contracts = 0;
-      }
+          mark(position, last, false, last.time.date, previous_spot);
+      if (!contracts)
+        contracts = intrinsic_marks(position, [&](const FilledLeg&) { return last.spot; });
       const double value = position_value(position.legs, marks_, config_.contract_multiplier);
-      Closing closing = at_bar(value, ExitReason::EndOfData);
-      closing.exit_commissions = static_cast<double>(*contracts) * config_.commission_per_contract;
-      close(0, last.time, std::move(closing));
+      close(0, last.time, at_bar(value, ExitReason::EndOfData), *contracts);
     }
   }
 
