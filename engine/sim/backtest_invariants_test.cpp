@@ -14,10 +14,8 @@
 namespace engine::sim {
 namespace {
 
-using types::EntryFrequency;
 using types::OptionType;
 using types::Side;
-using types::Sizing;
 using types::StrategySpec;
 using types::StrikeSelector;
 

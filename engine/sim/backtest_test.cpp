@@ -17,10 +17,8 @@ using test::at_strike;
 using test::flat;
 using test::snapshot;
 using test::strategy;
-using types::EntryFrequency;
 using types::OptionType;
 using types::Side;
-using types::Sizing;
 using types::StrategySpec;
 
 constexpr OptionType kCall = OptionType::Call;

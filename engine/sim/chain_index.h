@@ -11,6 +11,10 @@
 // order of their first quote, quotes keep snapshot order, and each delta is computed by
 // one function from the quote and its snapshot alone.
 //
+// Use in a sweep: build one ChainIndex over the chain before the combinations start, pass
+// it to run_backtest_stats (engine/sim/backtest.h) from every worker, and drop it after the
+// last one. Memory grows only with the snapshots at which entries were attempted.
+//
 // Thread safety: every const member may be called from any number of threads at once;
 // each part is built exactly once and published to all threads. The snapshots must
 // outlive the index and stay unchanged while it exists.
