@@ -10,6 +10,7 @@
 #include "engine/sim/sim_test_support.h"
 #include "engine/synth/demo_strategy.h"
 #include "engine/synth/synth_chain.h"
+#include "platform/json/json.h"
 
 namespace engine::sim {
 namespace {
@@ -117,6 +118,18 @@ std::size_t check_run(const StrategySpec& s, const BacktestConfig& config,
   EXPECT_EQ(r.equity_curve.back().equity, r.stats.final_equity);
   EXPECT_EQ(r.stats.final_equity, cash);
   EXPECT_EQ(r.stats.trades, r.trades.size());
+
+  // Written, read back as the export command reads it, and written again: the same text.
+  const std::string text = platform::json::to_text(r);
+  const auto value = platform::json::parse(text);
+  EXPECT_TRUE(value.has_value());
+  if (value) {
+    const auto back = platform::json::from_value<BacktestResult>(*value);
+    EXPECT_TRUE(back.has_value());
+    if (back) {
+      EXPECT_EQ(platform::json::to_text(*back), text);
+    }
+  }
 
   // The shared index and the statistics-only run give the same figures, bit for bit.
   const auto again = run_backtest(s, config, shared);
