@@ -119,9 +119,14 @@ TEST(SynthChain, SameSettingsSameChainBitForBit) {
     ASSERT_EQ(a[i].time, b[i].time);
     ASSERT_TRUE(same_bits(a[i].spot, b[i].spot));
     ASSERT_EQ(a[i].quotes.size(), b[i].quotes.size());
-    ASSERT_EQ(std::memcmp(a[i].quotes.data(), b[i].quotes.data(),
-                          a[i].quotes.size() * sizeof(market::Quote)),
-              0);
+    // Field by field: a Quote's padding bytes are not part of its value.
+    for (std::size_t j = 0; j < a[i].quotes.size(); ++j) {
+      const market::Quote& x = a[i].quotes[j];
+      const market::Quote& y = b[i].quotes[j];
+      ASSERT_TRUE(same_bits(x.strike, y.strike) && same_bits(x.bid, y.bid) &&
+                  same_bits(x.ask, y.ask) && x.expiry == y.expiry && x.right == y.right)
+          << "snapshot " << i << " quote " << j;
+    }
   }
 }
 
