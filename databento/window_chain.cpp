@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "databento/dbn/quick_quote.h"
 #include "databento/eastern.h"
 #include "databento/osi.h"
 #include "databento/parse_line.h"
@@ -51,8 +52,12 @@ std::expected<void, DatabentoError> WindowChain::add_definition(std::string_view
 }
 
 std::expected<void, DatabentoError> WindowChain::add_quote(std::string_view line) {
-  auto record = parse_line(line);
-  if (!record) return std::unexpected(std::move(record.error()));
+  std::optional<dbn::Record> record = dbn::read_quote_quickly(line);
+  if (!record) {
+    auto general = parse_line(line);
+    if (!general) return std::unexpected(std::move(general.error()));
+    record = std::move(*general);
+  }
   if (!record->hd) return {};
   const auto contract = contracts_.find(record->hd->instrument_id);
   if (contract == contracts_.end()) return {};
