@@ -31,11 +31,14 @@ std::optional<std::array<std::uint8_t, 4>> ipv4_literal(std::string_view text) {
   return bytes;
 }
 
-bool is_ipv6_literal(std::string_view text) {
+std::optional<std::array<std::uint8_t, 16>> ipv6_literal(std::string_view text) {
   const std::string terminated(text);
-  if (terminated.size() != std::strlen(terminated.c_str())) return false;
+  if (terminated.size() != std::strlen(terminated.c_str())) return std::nullopt;
   in6_addr address{};
-  return inet_pton(AF_INET6, terminated.c_str(), &address) == 1;
+  if (inet_pton(AF_INET6, terminated.c_str(), &address) != 1) return std::nullopt;
+  std::array<std::uint8_t, 16> bytes{};
+  std::memcpy(bytes.data(), &address, 16);
+  return bytes;
 }
 
 std::string_view trimmed(std::string_view text) {

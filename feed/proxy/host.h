@@ -22,8 +22,8 @@ std::string normalized_host(std::string_view host);
 // any other text (host names, "127.1", leading zeros, surrounding blanks).
 std::optional<std::array<std::uint8_t, 4>> ipv4_literal(std::string_view text);
 
-// Whether the whole text is an IPv6 literal, without brackets ("::1", "fe80::2").
-bool is_ipv6_literal(std::string_view text);
+// The sixteen bytes of an IPv6 literal without brackets ("::1", "fe80::2"), or nothing.
+std::optional<std::array<std::uint8_t, 16>> ipv6_literal(std::string_view text);
 
 // `text` without leading and trailing ASCII white space.
 std::string_view trimmed(std::string_view text);

@@ -22,10 +22,10 @@ TEST(AddressLiterals, OnlyStrictForms) {
   for (const char* text : {"127.1", "127.0.0.01", " 1.2.3.4", "1.2.3.4.5", "256.0.0.1", "a.b"}) {
     EXPECT_FALSE(ipv4_literal(text)) << text;
   }
-  EXPECT_TRUE(is_ipv6_literal("::1"));
-  EXPECT_TRUE(is_ipv6_literal("::ffff:10.0.0.1"));
-  EXPECT_FALSE(is_ipv6_literal("[::1]"));
-  EXPECT_FALSE(is_ipv6_literal("localhost"));
+  EXPECT_TRUE(ipv6_literal("::1"));
+  EXPECT_TRUE(ipv6_literal("::ffff:10.0.0.1"));
+  EXPECT_FALSE(ipv6_literal("[::1]"));
+  EXPECT_FALSE(ipv6_literal("localhost"));
 }
 
 TEST(ProxyServerUri, BracketsHostsWithAColon) {

@@ -67,7 +67,7 @@ std::optional<ProxyServer> SystemProxy::entry_for(bool is_https) const {
 bool SystemProxy::bypasses(std::string_view raw_host) const {
   const std::string host = normalized_host(raw_host);
   if (exclude_simple_hostnames && host.find('.') == std::string::npos && !ipv4_literal(host) &&
-      !is_ipv6_literal(host)) {
+      !ipv6_literal(host)) {
     return true;
   }
   for (const auto& pattern : exceptions) {

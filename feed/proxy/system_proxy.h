@@ -36,10 +36,10 @@ using MacValue = std::variant<std::int64_t, std::string, std::vector<std::string
 using MacSettings = std::map<std::string, MacValue, std::less<>>;
 
 struct SystemProxy {
-  std::vector<std::string> exceptions;  // exception patterns, as configured
-  std::optional<ProxyServer> http;      // for http URLs
-  std::optional<ProxyServer> https;     // an HTTP-protocol proxy for https URLs
-  std::optional<ProxyServer> socks;     // for both, when the scheme's own entry is absent
+  std::vector<std::string> exceptions = {};  // exception patterns, as configured
+  std::optional<ProxyServer> http = {};      // for http URLs
+  std::optional<ProxyServer> https = {};     // an HTTP-protocol proxy for https URLs
+  std::optional<ProxyServer> socks = {};     // for both, when the scheme's own entry is absent
   bool exclude_simple_hostnames = false;
   bool automatic = false;  // a configuration script or automatic discovery is on
 

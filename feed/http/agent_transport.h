@@ -1,0 +1,79 @@
+// The transport: routes every request, keeps one client agent per route.
+//
+// Each request takes a route (route.h): no proxy for loopback hosts, the environment's
+// proxy when one was set when the transport was made, otherwise the system proxy
+// settings, read afresh for every such request. Every agent has its proxy set explicitly
+// (none for the loopback, direct and automatic routes), so only these rules decide and
+// the HTTP client never consults the proxy variables on its own. Requests on one route
+// share that route's agent and its live connections.
+//
+// Agents: connect within 10 s; the response head within 60 s of sending the request (900
+// s on the loopback route, where the terminal may take long to answer); the whole body
+// within 900 s of the head. No redirects are followed; HTTP/1.1 only; gzip is the only
+// content encoding asked for (zstd bodies are recognised by their frame magic instead,
+// see HttpResponse::opened); only http and https URLs are fetched.
+//
+// Thread safety: send() may be called from many threads at once. The agent map is the
+// one shared state, under one mutex held only to look a route's agent up or create it;
+// each agent's pool of connections has its own lock, held only to take or give back a
+// connection. The system settings are read, the request built and the network used with
+// no lock held. Nothing about a transport is global: it lives as long as its owner.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "feed/http/agent.h"
+#include "feed/http/environment_proxy.h"
+#include "feed/http/route.h"
+#include "feed/http/transport.h"
+#include "feed/proxy/system_proxy.h"
+
+namespace feed::http {
+
+struct Timeouts {
+  std::chrono::milliseconds connect{10'000};
+  std::chrono::milliseconds head{60'000};
+  std::chrono::milliseconds loopback_head{900'000};
+  std::chrono::milliseconds body{900'000};
+};
+
+// Where a transport reads its surroundings from; tests hand in their own.
+struct TransportOptions {
+  EnvironmentLookup environment = process_environment;  // read once, at creation
+  std::function<proxy::SystemProxy()> system_settings = &proxy::SystemProxy::current;
+  Timeouts timeouts;
+};
+
+class AgentTransport final : public HttpTransport {
+ public:
+  // Reads the process environment's proxy; the system settings and standard time-outs.
+  AgentTransport();
+  explicit AgentTransport(TransportOptions options);
+
+  std::expected<HttpResponse, Unreachable> send(const HttpRequest& request) const override;
+
+  // The route a request for `url` takes now (the system settings are read for it when
+  // no loopback host or environment proxy decides).
+  Route route(std::string_view url) const;
+
+  const std::optional<EnvironmentProxy>& environment_proxy() const { return environment_proxy_; }
+
+ private:
+  std::shared_ptr<Agent> agent_for(const std::optional<std::string>& key,
+                                   const AgentSettings& settings) const;
+
+  const TransportOptions options_;
+  const std::optional<EnvironmentProxy> environment_proxy_;
+  mutable std::mutex agents_mutex_;
+  // Route key ("loopback", "environment", a system proxy's URI; none for direct) to its
+  // agent. Gains an entry the first time a key is needed, never loses one.
+  mutable std::map<std::optional<std::string>, std::shared_ptr<Agent>> agents_;
+};
+
+}  // namespace feed::http
