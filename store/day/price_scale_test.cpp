@@ -15,7 +15,7 @@ using engine::market::Snapshot;
 // The scale of one day whose quotes carry these prices (bid and ask alike).
 std::optional<std::int32_t> scale_of(std::vector<double> prices) {
   Snapshot s;
-  for (double p : prices) s.quotes.push_back(Quote{.strike = 100, .bid = p, .ask = p});
+  for (double p : prices) s.quotes.push_back(Quote{100, p, p, 0, engine::types::OptionType::Call});
   const Snapshot* one[] = {&s};
   return choose_price_scale(one);
 }

@@ -7,6 +7,8 @@
 #include <random>
 #include <tuple>
 
+#include "store/test_days.h"
+
 namespace store::day {
 namespace {
 
@@ -42,7 +44,7 @@ std::vector<Key> keys_in_file_order(const std::vector<Snapshot>& day) {
 }
 
 Snapshot bar(std::uint16_t minute, std::vector<Quote> quotes) {
-  return Snapshot{.quotes = std::move(quotes), .time = {0, minute}};
+  return store::test::bar(0, minute, std::move(quotes));
 }
 
 TEST(RowOrder, ExpiryThenStrikeThenPutsBeforeCallsThenMinute) {

@@ -1,0 +1,56 @@
+// A day file: one day of one series as a Parquet file.
+//
+// Columns, in this order, all non-nullable, one row per quote of every snapshot of the
+// day (the snapshot's minute and spot repeated on each of its rows):
+//   "minute_et" UInt16, "expiry" Int32, "strike" Float64, "is_call" Boolean,
+//   "bid"  Int32 round(bid x s) when scaled, else Float64,
+//   "ask"  Int32 round(ask x s) - round(bid x s) (the spread, 32-bit wrapping) when
+//          scaled, else Float64,
+//   "spot" Float64.
+// s is the metadata's price_scale (price_scale.h). Rows are in the order of row_order.h.
+// The footer's key-value metadata holds "quandrel.day" (the DayMeta JSON, day_meta.h) and
+// then "ARROW:schema". ZSTD level 3 everywhere; "bid" and "ask" delta-packed when scaled
+// and byte-stream-split as floats, "minute_et" and "spot" plain, those four without
+// dictionaries; the other columns keep the library's defaults.
+//
+// A complete file comes into being only by renaming its temporary sibling (the same name
+// with the extension "writing") into place, so a reader sees the old complete file or the
+// new one. A temporary file left by a failed write stays until the next write of that day
+// reuses it; readers look only at "*.parquet".
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+
+#include "platform/parquet/reader.h"
+#include "store/day/day_meta.h"
+#include "store/error.h"
+
+namespace store::day {
+
+// An opened day file: its metadata, and the file's parsed footer and schema with the open
+// file itself (closed when the last copy of `file` and its batch readers are gone).
+struct Day {
+  DayMeta meta;
+  platform::parquet::Reader file;
+};
+
+// Opens the day file at `path`, reading its footer alone.
+//   - a file that does not exist: nothing;
+//   - content that is not a day file (not Parquet, truncated, a damaged footer, no
+//     "quandrel.day" entry or one without a value, metadata that does not read): the file
+//     is deleted and the answer is nothing;
+//   - metadata of another format_version: nothing, and the file stays;
+//   - otherwise the Day. Nothing else is checked: columns are checked when rows are read.
+// Before deleting, the path is checked to still name the file that was opened (same
+// device and inode); when a writer has renamed a new file onto it meanwhile, the new file
+// is opened instead. Errors: `io` with `path` when the file cannot be opened or read for
+// any other reason (EIO, EACCES: the file stays), or a damaged file cannot be deleted.
+// Thread safe.
+std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path);
+
+// Deletes the file at `path`; a file already gone is no error. Errors: `io` with `path`.
+std::expected<void, StoreError> discard(const std::filesystem::path& path);
+
+}  // namespace store::day

@@ -1,0 +1,331 @@
+#include "store/day/day_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "platform/json/json.h"
+#include "platform/parquet/writer.h"
+#include "store/day/price_scale.h"
+#include "store/day/write_day.h"
+#include "store/test_days.h"
+#include "testing/node_tool.h"
+#include "testing/temp_dir.h"
+
+namespace store::day {
+namespace {
+
+namespace pq = platform::parquet;
+using engine::market::Quote;
+using engine::market::Snapshot;
+using engine::types::OptionType;
+using store::test::bar;
+using store::test::refs;
+
+DayMeta meta_for(const std::vector<Snapshot>& day) {
+  return store::test::meta_for(day, 20000, {20030, 570, 960});
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every value of one column of a Parquet file, read with our reader.
+template <class T>
+std::vector<T> column(const std::filesystem::path& path, std::size_t index) {
+  auto reader = pq::Reader::open(path);
+  EXPECT_TRUE(reader.has_value());
+  std::vector<T> out;
+  if (!reader) return out;
+  auto batches = reader->batches({index}, 1000);
+  EXPECT_TRUE(batches.has_value());
+  pq::Batch batch;
+  while (batches && batches->next(batch).value_or(false)) {
+    const auto& v = std::get<std::vector<T>>(batch.columns[0]);
+    out.insert(out.end(), v.begin(), v.end());
+  }
+  return out;
+}
+
+// A one-column Parquet file with these key-value entries, not a day file.
+void write_foreign(const std::filesystem::path& path, std::vector<pq::KeyValue> entries) {
+  const std::int32_t values[] = {1, 2, 3};
+  const pq::ColumnSpec spec[] = {{"n", pq::ColumnType::Int32}};
+  const pq::ColumnView view[] = {std::span<const std::int32_t>(values)};
+  auto bytes = pq::encode_file(spec, view, entries);
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
+  write_bytes(path, *bytes);
+}
+
+class DayFile : public ::testing::Test {
+ protected:
+  std::filesystem::path path(const char* name = "20240229.parquet") const {
+    return dir_.path() / name;
+  }
+  void write(const std::vector<Snapshot>& day, const std::filesystem::path& to) {
+    auto w = write_day(to, meta_for(day), refs(day));
+    ASSERT_TRUE(w.has_value()) << platform::json::to_text(w.error());
+  }
+  testing_support::TempDir dir_;
+};
+
+TEST_F(DayFile, WritesSortedRowsWithScaledPricesAndTheMetadataFirst) {
+  const std::vector<Snapshot> day = {
+      bar(20000, 571,
+          {{4000, 3.20, 3.45, 20010, OptionType::Put}, {4000, 1.05, 1.10, 20010, OptionType::Call}},
+          5001.5),
+      bar(20000, 570,
+          {{3990, 2.00, 2.10, 20010, OptionType::Call},
+           {5000, 0.05, 0.10, 20000, OptionType::Call}},
+          5000.25),
+  };
+  write(day, path());
+  auto reader = pq::Reader::open(path());
+  ASSERT_TRUE(reader.has_value());
+  const std::vector<std::pair<std::string, pq::ColumnType>> want_columns = {
+      {"minute_et", pq::ColumnType::UInt16}, {"expiry", pq::ColumnType::Int32},
+      {"strike", pq::ColumnType::Float64},   {"is_call", pq::ColumnType::Boolean},
+      {"bid", pq::ColumnType::Int32},        {"ask", pq::ColumnType::Int32},
+      {"spot", pq::ColumnType::Float64}};
+  ASSERT_EQ(reader->columns().size(), want_columns.size());
+  for (std::size_t i = 0; i < want_columns.size(); ++i) {
+    EXPECT_EQ(reader->columns()[i].name, want_columns[i].first);
+    EXPECT_EQ(reader->columns()[i].type, want_columns[i].second);
+    EXPECT_FALSE(reader->columns()[i].optional);
+  }
+  ASSERT_EQ(reader->key_values().size(), 2u);
+  EXPECT_EQ(reader->key_values()[0].key, "quandrel.day");
+  DayMeta want = meta_for(day);
+  want.price_scale = 100;
+  EXPECT_EQ(reader->key_values()[0].value, platform::json::to_text(want));
+  EXPECT_EQ(reader->key_values()[1].key, "ARROW:schema");
+
+  EXPECT_EQ(column<std::int32_t>(path(), 1),
+            (std::vector<std::int32_t>{20000, 20010, 20010, 20010}));
+  EXPECT_EQ(column<double>(path(), 2), (std::vector<double>{5000, 3990, 4000, 4000}));
+  EXPECT_EQ(column<std::uint8_t>(path(), 3), (std::vector<std::uint8_t>{1, 1, 0, 1}));
+  EXPECT_EQ(column<std::uint16_t>(path(), 0), (std::vector<std::uint16_t>{570, 570, 571, 571}));
+  EXPECT_EQ(column<std::int32_t>(path(), 4), (std::vector<std::int32_t>{5, 200, 320, 105}));
+  EXPECT_EQ(column<std::int32_t>(path(), 5), (std::vector<std::int32_t>{5, 10, 25, 5}));
+  EXPECT_EQ(column<double>(path(), 6), (std::vector<double>{5000.25, 5000.25, 5001.5, 5001.5}));
+  EXPECT_FALSE(std::filesystem::exists(path("20240229.writing")));
+}
+
+TEST_F(DayFile, KeepsFloatsWhenNoScaleIsExact) {
+  const std::vector<Snapshot> day = {
+      bar(20000, 600, {{4000, 1.05, 1.00005, 20001, OptionType::Put}})};
+  write(day, path());
+  auto opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  EXPECT_EQ((*opened)->meta.price_scale, std::nullopt);
+  EXPECT_EQ((*opened)->file.find_column("bid", pq::ColumnType::Float64), 4u);
+  EXPECT_EQ(column<double>(path(), 5), (std::vector<double>{1.00005}));
+}
+
+TEST_F(DayFile, AnEmptyDayIsAFileWithZeroRows) {
+  write({}, path());
+  auto opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  const Day& day = **opened;
+  EXPECT_EQ(day.meta.bars, 0u);
+  EXPECT_EQ(day.meta.quotes, 0u);
+  EXPECT_EQ(day.meta.price_scale, 100);
+  EXPECT_EQ(day.file.num_rows(), 0u);
+  EXPECT_EQ(day.file.find_column("ask", pq::ColumnType::Int32), 5u);
+  EXPECT_EQ(day.file.key_values().size(), 2u);
+}
+
+TEST_F(DayFile, DuckDbReadsTheColumnsAndTheMetadata) {
+  const std::vector<Snapshot> day = store::test::random_day(20000, 30, 40, 11);
+  write(day, path());
+  const std::filesystem::path rows = dir_.path() / "rows.csv", kv = dir_.path() / "kv.csv";
+  auto ran = testing_support::run_node(
+      "duckdb.mjs",
+      {"run",
+       "COPY (SELECT minute_et, expiry, strike, is_call, bid, ask, spot FROM read_parquet('" +
+           path().string() + "')) TO '" + rows.string() + "' (HEADER false)",
+       "COPY (SELECT decode(key), typeof(minute_et) FROM parquet_kv_metadata('" + path().string() +
+           "'), (SELECT minute_et FROM read_parquet('" + path().string() + "') LIMIT 1)) TO '" +
+           kv.string() + "' (HEADER false)"});
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+
+  // DuckDB's rows against the values we wrote, doubles compared by their bits.
+  const std::vector<Snapshot> sorted = store::test::as_read_back(day);
+  std::istringstream lines(read_file(rows));
+  std::string line;
+  std::size_t n = 0;
+  // File order is contract-major: rebuild it from the bars read back.
+  struct Row {
+    std::tuple<std::int32_t, std::uint64_t, bool, std::uint16_t> key;
+    const Snapshot* bar;
+    const Quote* quote;
+  };
+  std::vector<Row> want;
+  for (const Snapshot& s : sorted) {
+    for (const Quote& q : s.quotes) {
+      want.push_back({{q.expiry, std::bit_cast<std::uint64_t>(q.strike),
+                       q.right == OptionType::Call, s.time.minute_et},
+                      &s,
+                      &q});
+    }
+  }
+  std::ranges::sort(want, {}, &Row::key);
+  while (std::getline(lines, line)) {
+    ASSERT_LT(n, want.size());
+    const Row& w = want[n++];
+    std::istringstream fields(line);
+    std::string f[7];
+    for (std::string& field : f) std::getline(fields, field, ',');
+    EXPECT_EQ(std::stoi(f[0]), w.bar->time.minute_et) << line;
+    EXPECT_EQ(std::stoi(f[1]), w.quote->expiry) << line;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(std::stod(f[2])),
+              std::bit_cast<std::uint64_t>(w.quote->strike))
+        << line;
+    EXPECT_EQ(f[3], w.quote->right == OptionType::Call ? "true" : "false") << line;
+    const auto bid = scaled_price(w.quote->bid, 100), ask = scaled_price(w.quote->ask, 100);
+    EXPECT_EQ(std::stoll(f[4]), bid) << line;
+    EXPECT_EQ(std::stoll(f[5]), ask - bid) << line;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(std::stod(f[6])),
+              std::bit_cast<std::uint64_t>(w.bar->spot))
+        << line;
+  }
+  EXPECT_EQ(n, want.size());
+  EXPECT_EQ(read_file(kv), "quandrel.day,USMALLINT\nARROW:schema,USMALLINT\n");
+}
+
+TEST_F(DayFile, OpenAnswersNothingForMissingDamagedAndForeignFiles) {
+  EXPECT_EQ(open(path()), std::nullopt);
+
+  write(store::test::random_day(20000, 3, 4, 1), path("good.parquet"));
+  const std::string good = read_file(path("good.parquet"));
+  DayMeta v2 = meta_for({});
+  const std::string v2_text = platform::json::to_text(v2);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    bool deleted;
+  } cases[] = {
+      {"not parquet", [](auto& p) { write_bytes(p, "these are not the bytes of a day file"); },
+       true},
+      {"truncated", [&](auto& p) { write_bytes(p, good.substr(0, good.size() - 9)); }, true},
+      {"bad magic", [&](auto& p) { write_bytes(p, good.substr(0, good.size() - 1) + "X"); }, true},
+      {"no metadata", [](auto& p) { write_foreign(p, {}); }, true},
+      {"other keys",
+       [](auto& p) {
+         write_foreign(p, {{"quandrel.dayx", "{}"}});
+       },
+       true},
+      {"no value",
+       [](auto& p) {
+         write_foreign(p, {{"quandrel.day", std::nullopt}});
+       },
+       true},
+      {"not json",
+       [](auto& p) {
+         write_foreign(p, {{"quandrel.day", "{format_version:2"}});
+       },
+       true},
+      {"v2 missing members",
+       [](auto& p) {
+         write_foreign(p, {{"quandrel.day", R"({"format_version":2})"}});
+       },
+       true},
+      {"version 3",
+       [](auto& p) {
+         write_foreign(p, {{"quandrel.day", R"({"format_version":3,"x":[]})"}});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path p = path("20240301.parquet");
+    c.make(p);
+    auto opened = open(p);
+    ASSERT_TRUE(opened.has_value()) << c.name << ": " << platform::json::to_text(opened.error());
+    EXPECT_EQ(*opened, std::nullopt) << c.name;
+    EXPECT_EQ(std::filesystem::exists(p), !c.deleted) << c.name;
+    std::filesystem::remove(p);
+  }
+  // A foreign file whose entry is a version-2 record is used as it is.
+  write_foreign(path("20240302.parquet"), {{"quandrel.day", " " + v2_text + "\n"}});
+  auto foreign = open(path("20240302.parquet"));
+  ASSERT_TRUE(foreign.has_value() && foreign->has_value());
+  EXPECT_EQ((*foreign)->meta, v2);
+}
+
+TEST_F(DayFile, AFailingReadIsAnIoErrorAndTheFileStays) {
+  // Reading a directory fails in the system (EISDIR), as a failing disk does (EIO).
+  std::filesystem::create_directory(path());
+  auto opened = open(path());
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error(), StoreError::io(path(), EISDIR));
+  EXPECT_TRUE(std::filesystem::is_directory(path()));
+}
+
+TEST_F(DayFile, ALeftoverTemporaryFileChangesNothing) {
+  const auto day = store::test::random_day(20000, 5, 6, 2);
+  write(day, path());
+  write_bytes(path("20240229.writing"), "half a file");
+  auto opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  EXPECT_EQ((*opened)->meta.quotes, store::test::quote_count(day));
+  // The next write of the day reuses the temporary file.
+  write(day, path());
+  EXPECT_FALSE(std::filesystem::exists(path("20240229.writing")));
+}
+
+TEST_F(DayFile, AFailedWriteLeavesTheOldFile) {
+  const auto old_day = store::test::random_day(20000, 5, 6, 3);
+  write(old_day, path());
+  const std::string old_bytes = read_file(path());
+  const auto new_day = store::test::random_day(20000, 6, 6, 4);
+
+  // The temporary file cannot be created.
+  std::filesystem::create_directory(path("20240229.writing"));
+  auto w = write_day(path(), meta_for(new_day), refs(new_day));
+  ASSERT_FALSE(w.has_value());
+  EXPECT_EQ(w.error(), StoreError::io(path("20240229.writing"), EISDIR));
+  EXPECT_EQ(read_file(path()), old_bytes);
+  std::filesystem::remove(path("20240229.writing"));
+
+  // The final rename keeps failing (the target is a folder that is not empty).
+  std::filesystem::create_directories(path("20240301.parquet") / "x");
+  w = write_day(path("20240301.parquet"), meta_for(new_day), refs(new_day));
+  ASSERT_FALSE(w.has_value());
+  const auto& io = std::get<IoError>(w.error());
+  EXPECT_EQ(io.path, path_text(path("20240301.parquet")));
+  EXPECT_TRUE(std::filesystem::exists(path("20240301.writing")));
+}
+
+TEST_F(DayFile, ADamagedFileReplacedWhileOpeningIsNotDeleted) {
+  // A usage report opens a damaged day while a load renames a fresh day onto it: the fresh
+  // day must survive whichever comes first.
+  const auto day = store::test::random_day(20000, 3, 4, 5);
+  const std::filesystem::path fresh = path("fresh.parquet");
+  for (int round = 0; round < 50; ++round) {
+    write_bytes(path(), "damaged");
+    write(day, fresh);
+    std::thread writer([&] { std::filesystem::rename(fresh, path()); });
+    auto opened = open(path());
+    writer.join();
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(std::filesystem::exists(path())) << "round " << round;
+    auto again = open(path());
+    ASSERT_TRUE(again.has_value() && again->has_value()) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace store::day

@@ -1,0 +1,33 @@
+// Writing one day file (the format is in day_file.h).
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <span>
+
+#include "engine/market/snapshot.h"
+#include "platform/parquet/writer.h"
+#include "store/day/day_meta.h"
+#include "store/error.h"
+
+namespace store::day {
+
+// Writes the snapshots of one day (borrowed for the call; their order decides the order of
+// a contract's rows within one minute only) as the day file `path`, atomically: the file
+// is built as the sibling "<name>.writing" (created or truncated with the default mode),
+// flushed to stable storage, and renamed onto `path` (rename_into_place.h). `meta` is
+// taken over; its price_scale is replaced by the one chosen for the day. `layout` sets
+// the row-group and page sizes (the library's defaults unless a test wants small ones).
+//
+// REQUIRES: meta.quotes is the snapshots' total quote count, below 2^32; the directory of
+// `path` exists.
+// Errors: `io` with the temporary path (creating, writing or flushing it), `format` with
+// the temporary path (the Parquet writer refused the data), `io` with `path` (the final
+// rename, after its retries). A failed write leaves the previous file at `path` untouched.
+// Thread safe for distinct paths.
+std::expected<void, StoreError> write_day(
+    const std::filesystem::path& path, DayMeta meta,
+    std::span<const engine::market::Snapshot* const> snapshots,
+    const platform::parquet::WriteOptions& layout = {});
+
+}  // namespace store::day

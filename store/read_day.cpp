@@ -1,0 +1,195 @@
+#include "store/read_day.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "store/day/day_file.h"
+
+namespace store {
+
+namespace {
+
+namespace pq = platform::parquet;
+using engine::market::MinuteOfDay;
+using engine::market::Snapshot;
+
+constexpr std::size_t kBatchRows = 65536;
+constexpr std::size_t kMinutesPerDay = 1440;
+constexpr std::int32_t kNoSnapshot = -1;
+
+// The rows of a day that a need keeps.
+struct Limits {
+  bool narrow = false;
+  engine::market::DayNumber last_expiry = 0;
+  MinuteOfDay first_minute = 0, last_minute = 0;
+};
+
+StoreError from_parquet(const std::filesystem::path& path, const pq::Error& e) {
+  if (e.kind == pq::ErrorKind::Io) return StoreError::io(path, e.os_errno);
+  return StoreError::format(path, e.message);
+}
+
+StoreError mistyped(const std::filesystem::path& path, const char* column) {
+  return StoreError::format(path, std::string("column ") + column + " is missing or mistyped");
+}
+
+// First pass: the rows of every minute the need keeps.
+std::expected<std::array<std::uint32_t, kMinutesPerDay>, StoreError> count_minutes(
+    const std::filesystem::path& path, const pq::Reader& file, const Limits& limits) {
+  const auto columns = file.columns();
+  if (columns.empty() || columns[0].name != "minute_et" ||
+      columns[0].type != pq::ColumnType::UInt16) {
+    return std::unexpected(mistyped(path, "minute_et"));
+  }
+  auto batches = file.batches({0}, kBatchRows);
+  if (!batches) return std::unexpected(from_parquet(path, batches.error()));
+  std::array<std::uint32_t, kMinutesPerDay> counts{};
+  pq::Batch batch;
+  while (true) {
+    auto more = batches->next(batch);
+    if (!more) return std::unexpected(from_parquet(path, more.error()));
+    if (!*more) break;
+    for (std::uint16_t m : std::get<std::vector<std::uint16_t>>(batch.columns[0])) {
+      if (limits.narrow && (m < limits.first_minute || m > limits.last_minute)) continue;
+      if (m >= kMinutesPerDay) {
+        return std::unexpected(
+            StoreError::format(path, "minute " + std::to_string(m) + " is not a time of day"));
+      }
+      ++counts[m];
+    }
+  }
+  return counts;
+}
+
+// The columns of the second pass, in the order they are checked.
+enum Column : std::size_t { kBid, kAsk, kMinute, kExpiry, kStrike, kIsCall, kSpot, kColumns };
+
+template <bool kScaled>
+void append_rows(const pq::Batch& batch, const Limits& limits, std::int32_t scale,
+                 const std::array<std::int32_t, kMinutesPerDay>& slot,
+                 std::vector<Snapshot>& snapshots) {
+  using Price = std::conditional_t<kScaled, std::int32_t, double>;
+  const auto& bid = std::get<std::vector<Price>>(batch.columns[kBid]);
+  const auto& ask = std::get<std::vector<Price>>(batch.columns[kAsk]);
+  const auto& minute = std::get<std::vector<std::uint16_t>>(batch.columns[kMinute]);
+  const auto& expiry = std::get<std::vector<std::int32_t>>(batch.columns[kExpiry]);
+  const auto& strike = std::get<std::vector<double>>(batch.columns[kStrike]);
+  const auto& is_call = std::get<std::vector<std::uint8_t>>(batch.columns[kIsCall]);
+  const auto& spot = std::get<std::vector<double>>(batch.columns[kSpot]);
+  const double divisor = scale;
+  for (std::size_t r = 0; r < batch.num_rows; ++r) {
+    const std::uint16_t m = minute[r];
+    if (m >= kMinutesPerDay || slot[m] == kNoSnapshot) continue;
+    if (limits.narrow && expiry[r] > limits.last_expiry) continue;
+    Snapshot& s = snapshots[static_cast<std::size_t>(slot[m])];
+    if (s.quotes.empty()) s.spot = spot[r];
+    engine::market::Quote& q = s.quotes.emplace_back();
+    q.strike = strike[r];
+    if constexpr (kScaled) {
+      const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(bid[r]) +
+                                                 static_cast<std::uint32_t>(ask[r]));
+      q.bid = static_cast<double>(bid[r]) / divisor;
+      q.ask = static_cast<double>(sum) / divisor;
+    } else {
+      q.bid = bid[r];
+      q.ask = ask[r];
+    }
+    q.expiry = expiry[r];
+    q.right = is_call[r] ? engine::types::OptionType::Call : engine::types::OptionType::Put;
+  }
+}
+
+// Second pass: every kept row into its minute's snapshot.
+std::expected<void, StoreError> fill(const std::filesystem::path& path, const day::Day& day,
+                                     const Limits& limits,
+                                     const std::array<std::int32_t, kMinutesPerDay>& slot,
+                                     std::vector<Snapshot>& snapshots) {
+  const std::optional<std::int32_t> scale = day.meta.price_scale;
+  const pq::ColumnType price = scale ? pq::ColumnType::Int32 : pq::ColumnType::Float64;
+  const struct {
+    const char* name;
+    pq::ColumnType type;
+  } wanted[kColumns] = {{"bid", price},
+                        {"ask", price},
+                        {"minute_et", pq::ColumnType::UInt16},
+                        {"expiry", pq::ColumnType::Int32},
+                        {"strike", pq::ColumnType::Float64},
+                        {"is_call", pq::ColumnType::Boolean},
+                        {"spot", pq::ColumnType::Float64}};
+  std::vector<std::size_t> indices;
+  for (const auto& w : wanted) {
+    const auto index = day.file.find_column(w.name, w.type);
+    if (!index) return std::unexpected(mistyped(path, w.name));
+    indices.push_back(*index);
+  }
+  auto batches = day.file.batches(std::move(indices), kBatchRows);
+  if (!batches) return std::unexpected(from_parquet(path, batches.error()));
+  pq::Batch batch;
+  while (true) {
+    auto more = batches->next(batch);
+    if (!more) return std::unexpected(from_parquet(path, more.error()));
+    if (!*more) return {};
+    if (scale) {
+      append_rows<true>(batch, limits, *scale, slot, snapshots);
+    } else {
+      append_rows<false>(batch, limits, 0, slot, snapshots);
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNumber day,
+                                                          const std::filesystem::path& path,
+                                                          const ReadNeed& need) {
+  auto opened = day::open(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  std::vector<Snapshot> snapshots;
+  if (!*opened || (*opened)->meta.quotes == 0) return snapshots;
+  const day::Day& file = **opened;
+
+  const Coverage& coverage = file.meta.coverage;
+  Limits limits;
+  limits.last_expiry =
+      static_cast<engine::market::DayNumber>(static_cast<std::uint32_t>(day) + need.need.max_dte);
+  limits.first_minute = need.need.session_start_minute;
+  limits.last_minute = need.need.session_end_minute;
+  limits.narrow = coverage.expiry_horizon > limits.last_expiry ||
+                  coverage.session_start_minute < limits.first_minute ||
+                  coverage.session_end_minute > limits.last_minute;
+
+  auto counts = count_minutes(path, file.file, limits);
+  if (!counts) return std::unexpected(std::move(counts.error()));
+  std::array<std::int32_t, kMinutesPerDay> slot;
+  slot.fill(kNoSnapshot);
+  // Sized by the rows actually counted, never by the metadata's claims.
+  snapshots.reserve(
+      static_cast<std::size_t>(std::ranges::count_if(*counts, [](auto c) { return c > 0; })));
+  for (std::size_t m = 0; m < kMinutesPerDay; ++m) {
+    if ((*counts)[m] == 0) continue;
+    slot[m] = static_cast<std::int32_t>(snapshots.size());
+    Snapshot& s = snapshots.emplace_back();
+    s.time = {day, static_cast<MinuteOfDay>(m)};
+    s.rate = need.rate;
+    s.dividend_yield = need.dividend_yield;
+    s.quotes.reserve((*counts)[m]);
+  }
+
+  if (auto filled = fill(path, file, limits, slot, snapshots); !filled) {
+    return std::unexpected(std::move(filled.error()));
+  }
+
+  const auto interval =
+      static_cast<std::uint16_t>(std::max<std::uint16_t>(need.interval_minutes, 1));
+  std::erase_if(snapshots, [&](const Snapshot& s) {
+    if (s.quotes.empty()) return true;  // every row of its minute lay past the expiry limit
+    if (!need.thin) return false;
+    const auto offset =
+        static_cast<std::uint16_t>(s.time.minute_et - need.need.session_start_minute);
+    return offset % interval != 0;
+  });
+  return snapshots;
+}
+
+}  // namespace store

@@ -1,0 +1,21 @@
+// Reading one day file back into snapshots: one item of Store::read_range_at.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <vector>
+
+#include "engine/market/snapshot.h"
+#include "store/error.h"
+#include "store/store.h"
+
+namespace store {
+
+// The snapshots of `day` stored at `path`, as Store::read_range_at describes them (the
+// same answer and errors for one day). Two passes over the file: the minute column alone
+// to count each minute's rows, so every quote list is allocated once at its size, then all
+// columns. Thread safe.
+std::expected<std::vector<engine::market::Snapshot>, StoreError> read_day(
+    engine::market::DayNumber day, const std::filesystem::path& path, const ReadNeed& need);
+
+}  // namespace store

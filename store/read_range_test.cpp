@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/json/json.h"
+#include "platform/pool/pool.h"
+#include "store/store.h"
+#include "store/test_days.h"
+#include "testing/temp_dir.h"
+
+namespace store {
+namespace {
+
+using engine::market::DayNumber;
+using engine::market::Snapshot;
+
+constexpr DayNumber kFirst = 19000;
+
+class ReadRange : public ::testing::Test {
+ protected:
+  // Writes `n` random days from kFirst on; answers what each reads back as.
+  std::vector<std::vector<Snapshot>> put_days(int n) {
+    std::filesystem::create_directories(*key_.dir(store_.root()));
+    std::vector<Snapshot> all;
+    std::vector<std::vector<Snapshot>> want;
+    for (int i = 0; i < n; ++i) {
+      auto day = store::test::random_day(kFirst + i, 20, 12, static_cast<std::uint32_t>(i));
+      want.push_back(store::test::as_read_back(day, 0.04, 0.01));
+      all.insert(all.end(), day.begin(), day.end());
+    }
+    auto written = store_.write_range(key_, "SPX", kFirst, kFirst + n - 1,
+                                      {kFirst + n + 30, 570, 960}, kFirst + n, all);
+    EXPECT_TRUE(written.has_value()) << platform::json::to_text(written.error());
+    return want;
+  }
+
+  std::vector<DayPath> window(int n) {
+    return store_.day_paths(key_, kFirst, kFirst + n - 1).value();
+  }
+
+  testing_support::TempDir dir_;
+  Store store_{dir_.path()};
+  SeriesKey key_{"SPX", 1};
+  ReadNeed need_{{30, 570, 960}, 0.04, 0.01, 1, false};
+};
+
+TEST_F(ReadRange, ReadsEveryDayInOrderWithAnyNumberOfThreads) {
+  auto want = put_days(12);
+  std::filesystem::remove(*store_.day_path(key_, kFirst + 3));
+  want[3].clear();
+  // Day 11's file now holds day 5: its bars take the date of the place it is read for.
+  std::filesystem::copy_file(*store_.day_path(key_, kFirst + 5),
+                             *store_.day_path(key_, kFirst + 11),
+                             std::filesystem::copy_options::overwrite_existing);
+  want[11] = want[5];
+  for (Snapshot& s : want[11]) s.time.date = kFirst + 11;
+  for (unsigned threads : {1u, 4u}) {
+    auto got = platform::pool::with_threads(
+        threads, [&] { return store_.read_range_at(window(12), need_); });
+    ASSERT_TRUE(got.has_value()) << platform::json::to_text(got.error());
+    ASSERT_EQ(got->size(), want.size());
+    for (std::size_t d = 0; d < want.size(); ++d) {
+      EXPECT_EQ(store::test::first_difference((*got)[d], want[d]), "") << "day " << d;
+    }
+  }
+}
+
+TEST_F(ReadRange, AFailingDayFailsTheWholeJobWithItsOwnError) {
+  put_days(50);
+  const auto bad = *store_.day_path(key_, kFirst + 37);
+  std::filesystem::remove(bad);
+  std::filesystem::create_directory(bad);  // its read fails in the system
+  auto got = store_.read_range_at(window(50), need_);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(), StoreError::io(bad, EISDIR));
+}
+
+}  // namespace
+}  // namespace store

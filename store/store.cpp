@@ -1,0 +1,26 @@
+#include "store/store.h"
+
+namespace store {
+
+std::expected<std::filesystem::path, StoreError> Store::day_path(
+    const SeriesKey& key, engine::market::DayNumber day) const {
+  auto dir = key.dir(root_);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  return *dir / day_file_name(day);
+}
+
+std::expected<std::vector<DayPath>, StoreError> Store::day_paths(
+    const SeriesKey& key, engine::market::DayNumber first, engine::market::DayNumber last) const {
+  auto dir = key.dir(root_);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  std::vector<DayPath> days;
+  if (first > last) return days;
+  days.reserve(static_cast<std::size_t>(std::int64_t{last} - first + 1));
+  for (std::int64_t d = first; d <= last; ++d) {
+    const auto day = static_cast<engine::market::DayNumber>(d);
+    days.push_back({day, *dir / day_file_name(day)});
+  }
+  return days;
+}
+
+}  // namespace store

@@ -1,0 +1,172 @@
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/json/json.h"
+#include "store/subdirectories.h"
+#include "store/test_days.h"
+#include "testing/temp_dir.h"
+
+namespace store {
+namespace {
+
+using engine::market::DayNumber;
+using engine::market::Snapshot;
+using engine::types::OptionType;
+using store::test::bar;
+
+constexpr DayNumber kDay = 19782;  // 2024-02-29
+
+class StoreTest : public ::testing::Test {
+ protected:
+  // Writes a day of `bars` one-quote bars into the series, covering `coverage`.
+  void put(const SeriesKey& key, DayNumber day, int bars, Coverage coverage,
+           const std::string& underlying = "SPX") {
+    std::vector<Snapshot> snapshots;
+    for (int b = 0; b < bars; ++b) {
+      snapshots.push_back(
+          bar(day, static_cast<std::uint16_t>(570 + b), {{100, 1, 2, day, OptionType::Call}}));
+    }
+    std::filesystem::create_directories(*key.dir(store_.root()));
+    auto w = store_.write_range(key, underlying, day, day, coverage, day, snapshots);
+    ASSERT_TRUE(w.has_value()) << platform::json::to_text(w.error());
+  }
+  void put(const SeriesKey& key, DayNumber day, int bars = 1) {
+    put(key, day, bars, {day + 30, 570, 960});
+  }
+
+  testing_support::TempDir dir_;
+  Store store_{dir_.path()};
+  const SeriesKey spxw_{"SPXW", 1};
+};
+
+TEST_F(StoreTest, DayPathsListEveryCalendarDay) {
+  EXPECT_EQ(store_.day_path(spxw_, kDay), dir_.path() / "chains/SPXW/1m/20240229.parquet");
+  auto days = store_.day_paths(spxw_, kDay - 1, kDay + 1);
+  ASSERT_TRUE(days.has_value());
+  EXPECT_EQ(*days,
+            (std::vector<DayPath>{{kDay - 1, dir_.path() / "chains/SPXW/1m/20240228.parquet"},
+                                  {kDay, dir_.path() / "chains/SPXW/1m/20240229.parquet"},
+                                  {kDay + 1, dir_.path() / "chains/SPXW/1m/20240301.parquet"}}));
+  EXPECT_EQ(store_.day_paths(spxw_, kDay, kDay - 1).value().size(), 0u);
+  EXPECT_EQ(store_.day_paths({"spx", 1}, kDay, kDay).error(),
+            StoreError(KeyError{R"("spx" is not an option root)"}));
+}
+
+TEST_F(StoreTest, MissingRangesOfAWindow) {
+  put(spxw_, kDay + 2);
+  put(spxw_, kDay + 4);
+  const Need need{30, 570, 960};
+  EXPECT_EQ(store_.missing_ranges(spxw_, need, kDay, kDay + 6),
+            (std::vector<DayRange>{{kDay, kDay + 1}, {kDay + 3, kDay + 3}, {kDay + 5, kDay + 6}}));
+  EXPECT_EQ(store_.missing_ranges(spxw_, need, kDay + 2, kDay + 2), std::vector<DayRange>{});
+  EXPECT_EQ(store_.missing_ranges(spxw_, need, kDay + 6, kDay), std::vector<DayRange>{});
+  EXPECT_EQ(store_.missing_ranges({"", 1}, need, kDay, kDay).error(),
+            StoreError(KeyError{R"("" is not an option root)"}));
+}
+
+TEST_F(StoreTest, PresenceFollowsTheCoverage) {
+  put(spxw_, kDay);
+  const auto path = *store_.day_path(spxw_, kDay);
+  struct Case {
+    Need need;
+    bool hit;
+  } cases[] = {
+      {{30, 570, 960}, true},  {{31, 570, 960}, false}, {{0, 600, 900}, true},
+      {{30, 540, 960}, false}, {{30, 570, 961}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(store_.day_hits(path, kDay, c.need), c.hit)
+        << c.need.max_dte << " " << c.need.session_start_minute << "-" << c.need.session_end_minute;
+  }
+}
+
+TEST_F(StoreTest, ADamagedDayIsDeletedAndReportedMissing) {
+  put(spxw_, kDay);
+  put(spxw_, kDay + 1);
+  const auto damaged = *store_.day_path(spxw_, kDay + 1);
+  std::ofstream(damaged, std::ios::binary) << "PAR1 not really";
+  EXPECT_EQ(store_.missing_ranges(spxw_, {0, 570, 960}, kDay, kDay + 1),
+            (std::vector<DayRange>{{kDay + 1, kDay + 1}}));
+  EXPECT_FALSE(std::filesystem::exists(damaged));
+}
+
+TEST_F(StoreTest, AnUnreadableDayEndsTheQuestion) {
+  std::filesystem::create_directories(*store_.day_path(spxw_, kDay + 3));  // reads fail
+  auto missing = store_.missing_ranges(spxw_, {0, 570, 960}, kDay, kDay + 6);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), StoreError::io(*store_.day_path(spxw_, kDay + 3), EISDIR));
+}
+
+TEST_F(StoreTest, UsageCountsEverySeriesInKeyOrder) {
+  EXPECT_EQ(store_.usage(), std::vector<SeriesUsage>{});  // no "chains" folder
+
+  // Created out of order; "15m" sorts before "5m" by name but after it by number.
+  put({"SPXW", 1}, kDay, 0);
+  put({"SPXW", 1}, kDay + 1, 3);
+  put({"SPXW", 1}, kDay + 2, 0);
+  put({"SPX", 15}, kDay, 2);
+  put({"NDX", 5}, kDay + 4, 1, {kDay + 30, 570, 960}, "NDX");
+  put({"NDX", 1}, kDay + 5, 0, {kDay + 30, 570, 960}, "NDX");
+  put({"NDX", 15}, kDay + 6, 2, {kDay + 30, 570, 960}, "NDX");
+  std::filesystem::create_directories(dir_.path() / "chains/QQQ/1m");
+  std::ofstream(dir_.path() / "chains/QQQ/1m/20240229.writing") << "half";
+  std::ofstream(dir_.path() / "chains/NDX/5m/notes.txt") << "stray";
+  std::ofstream(dir_.path() / "chains/NDX/5m/.parquet") << "no extension";
+
+  auto usage = store_.usage();
+  ASSERT_TRUE(usage.has_value()) << platform::json::to_text(usage.error());
+  std::vector<SeriesKey> keys;
+  for (const SeriesUsage& u : *usage) keys.push_back(u.key);
+  EXPECT_EQ(keys, (std::vector<SeriesKey>{
+                      {"NDX", 1}, {"NDX", 5}, {"NDX", 15}, {"SPX", 15}, {"SPXW", 1}}));
+
+  const SeriesUsage& spxw = usage->back();
+  EXPECT_EQ(spxw.underlying, "SPX");
+  EXPECT_EQ(spxw.days, 3u);
+  EXPECT_EQ(spxw.trading_days, 1u);
+  EXPECT_EQ(spxw.bars, 3u);
+  EXPECT_EQ(spxw.quotes, 3u);
+  EXPECT_EQ(spxw.first, kDay + 1);
+  EXPECT_EQ(spxw.last, kDay + 1);
+  std::uint64_t bytes = 0;
+  for (int d = 0; d < 3; ++d)
+    bytes += std::filesystem::file_size(*store_.day_path(spxw_, kDay + d));
+  EXPECT_EQ(spxw.bytes, bytes);
+
+  const SeriesUsage& empty = usage->front();
+  EXPECT_EQ(platform::json::to_text(empty),
+            R"({"key":{"option_root":"NDX","interval_minutes":1},"underlying":"NDX","days":1,)"
+            R"("trading_days":0,"bars":0,"quotes":0,"first":null,"last":null,"bytes":)" +
+                std::to_string(empty.bytes) + "}");
+}
+
+TEST_F(StoreTest, UsageNamesASeriesAfterItsEarliestFile) {
+  put({"SPX", 1}, kDay + 1, 1, {kDay + 30, 570, 960}, "later");
+  put({"SPX", 1}, kDay, 1, {kDay + 30, 570, 960}, "earliest");
+  std::filesystem::rename(dir_.path() / "chains/SPX", dir_.path() / "chains/ZZZ");
+  auto usage = store_.usage();
+  ASSERT_TRUE(usage.has_value());
+  ASSERT_EQ(usage->size(), 1u);
+  EXPECT_EQ((*usage)[0].key, (SeriesKey{"SPX", 1}));
+  EXPECT_EQ((*usage)[0].underlying, "earliest");
+}
+
+TEST_F(StoreTest, SubdirectoriesAreSortedAndFollowLinks) {
+  EXPECT_EQ(subdirectories(dir_.path() / "none"), std::vector<std::filesystem::path>{});
+  std::filesystem::create_directories(dir_.path() / "b");
+  std::filesystem::create_directories(dir_.path() / "a");
+  std::ofstream(dir_.path() / "c") << "file";
+  std::filesystem::create_directory_symlink(dir_.path() / "a", dir_.path() / "d");
+  EXPECT_EQ(subdirectories(dir_.path()),
+            (std::vector<std::filesystem::path>{dir_.path() / "a", dir_.path() / "b",
+                                                dir_.path() / "d"}));
+  auto not_dir = subdirectories(dir_.path() / "c");
+  ASSERT_FALSE(not_dir.has_value());
+  EXPECT_EQ(not_dir.error(), StoreError::io(dir_.path() / "c", ENOTDIR));
+}
+
+}  // namespace
+}  // namespace store
