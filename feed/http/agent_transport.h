@@ -46,6 +46,7 @@ struct Timeouts {
 // Where a transport reads its surroundings from; tests hand in their own.
 struct TransportOptions {
   EnvironmentLookup environment = process_environment;  // read once, at creation
+  // Called on the requesting thread, possibly from many threads at once.
   std::function<proxy::SystemProxy()> system_settings = &proxy::SystemProxy::current;
   Timeouts timeouts;
 };
