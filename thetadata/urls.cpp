@@ -1,0 +1,116 @@
+#include "thetadata/urls.h"
+
+#include <cstdio>
+
+namespace thetadata {
+namespace {
+
+std::string interval_text(std::uint16_t minutes) {
+  return minutes == 60 ? "1h" : std::to_string(minutes) + "m";
+}
+
+std::string time_text(engine::market::MinuteOfDay minute) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u:%02u:00.000", unsigned(minute / 60), unsigned(minute % 60));
+  return buf;
+}
+
+std::string day_text(engine::market::DayNumber day) { return std::to_string(yyyymmdd(day)); }
+
+std::string milliseconds(std::uint64_t minutes) { return std::to_string(minutes * 60000); }
+
+}  // namespace
+
+std::string default_base_url(ApiVersion version) {
+  return "http://127.0.0.1:" + std::to_string(terminal_port(version));
+}
+
+std::string query_escape(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::int64_t yyyymmdd(engine::market::DayNumber day) {
+  // The civil date of a day number, in eras of 400 years starting on March 1.
+  const std::int64_t z = std::int64_t{day} + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return y * 10000 + m * 100 + d;
+}
+
+namespace v3 {
+
+std::string range(const feed::ChainRequest& r) {
+  return "interval=" + interval_text(r.interval_minutes) + "&start_date=" + day_text(r.start) +
+         "&end_date=" + day_text(r.end) + "&start_time=" + time_text(r.session_start_minute) +
+         "&end_time=" + time_text(r.session_end_minute) + "&format=json";
+}
+
+}  // namespace v3
+
+std::string Endpoint::v2_range(const feed::ChainRequest& r) {
+  return "start_date=" + day_text(r.start) + "&end_date=" + day_text(r.end) +
+         "&ivl=" + milliseconds(r.interval_minutes) +
+         "&start_time=" + milliseconds(r.session_start_minute) +
+         "&end_time=" + milliseconds(r.session_end_minute);
+}
+
+std::string Endpoint::one_day_quotes(const feed::ChainRequest& r,
+                                     engine::market::DayNumber day) const {
+  return base_url_ + "/v3/option/history/quote?symbol=" + query_escape(r.option_root) +
+         "&expiration=*&date=" + day_text(day) + "&max_dte=" + std::to_string(r.max_dte) +
+         "&interval=" + interval_text(r.interval_minutes) +
+         "&start_time=" + time_text(r.session_start_minute) +
+         "&end_time=" + time_text(r.session_end_minute) + "&format=json";
+}
+
+std::string Endpoint::expirations(std::string_view option_root) const {
+  if (version_ == ApiVersion::V3) {
+    return base_url_ + "/v3/option/list/expirations?symbol=" + query_escape(option_root) +
+           "&format=json";
+  }
+  return base_url_ + "/v2/list/expirations?root=" + query_escape(option_root);
+}
+
+std::string Endpoint::expiry_quotes(const feed::ChainRequest& r,
+                                    engine::market::DayNumber expiration) const {
+  if (version_ == ApiVersion::V3) {
+    return base_url_ + "/v3/option/history/quote?symbol=" + query_escape(r.option_root) +
+           "&expiration=" + day_text(expiration) + "&" + v3::range(r);
+  }
+  return base_url_ + "/v2/bulk_hist/option/quote?root=" + query_escape(r.option_root) +
+         "&exp=" + day_text(expiration) + "&" + v2_range(r);
+}
+
+std::string Endpoint::underlying_prices(const feed::ChainRequest& r) const {
+  const bool index = r.underlying.is_index();
+  const std::string symbol = query_escape(r.underlying.symbol());
+  if (version_ == ApiVersion::V3) {
+    return base_url_ + "/v3/" + (index ? "index/history/price" : "stock/history/ohlc") +
+           "?symbol=" + symbol + "&" + v3::range(r);
+  }
+  return base_url_ + "/v2/" + (index ? "hist/index/price" : "hist/stock/ohlc") + "?root=" + symbol +
+         "&" + v2_range(r);
+}
+
+}  // namespace thetadata
