@@ -7,16 +7,20 @@
 // failure and report it once the whole page has been read.
 #pragma once
 
+#include <algorithm>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/market/timestamp.h"
 #include "engine/types/option_type.h"
 #include "platform/json/codec.h"
 #include "thetadata/text.h"
+#include "thetadata/theta_error.h"
 
 namespace thetadata {
 
@@ -64,15 +68,24 @@ class FirstFailure {
   // then taken in another).
   void forget() { text_.reset(); }
 
-  // The page's result: `result` itself, or the noted failure.
-  template <class T>
-  std::expected<T, ThetaError> or_result(T result) && {
+  // The page's outcome: the noted failure, if any.
+  std::expected<void, ThetaError> outcome() && {
     if (text_) return std::unexpected(ThetaError::parse(std::move(*text_)));
-    return result;
+    return {};
   }
 
  private:
   std::optional<std::string> text_;
 };
+
+// Makes room in `out` for the results of a page of `page_size` bytes, each taking about
+// `bytes_per_result` bytes of page text, so that a large page is not copied as its results
+// grow; growing geometrically, so that many small pages appended one after another are not
+// copied either.
+template <class T>
+void reserve_for_page(std::vector<T>& out, std::size_t page_size, std::size_t bytes_per_result) {
+  const std::size_t needed = out.size() + page_size / bytes_per_result;
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+}
 
 }  // namespace thetadata

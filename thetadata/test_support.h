@@ -5,6 +5,7 @@
 #include <expected>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -28,6 +29,14 @@ inline std::vector<Row> as_tuples(const std::vector<feed::QuoteRow>& rows) {
   std::vector<Row> out;
   for (const auto& r : rows) out.emplace_back(r.time, r.strike, r.bid, r.ask, r.expiry, r.right);
   return out;
+}
+
+// The rows a page reader appends to an empty list, or its failure.
+template <class Parse>
+std::expected<std::vector<feed::QuoteRow>, ThetaError> rows_of(Parse parse, std::string_view page) {
+  std::vector<feed::QuoteRow> rows;
+  if (auto read = parse(page, rows); !read) return std::unexpected(std::move(read.error()));
+  return rows;
 }
 
 // "<read N>" for a result of N items, the text of a "parse" failure, or a marker for any

@@ -126,25 +126,41 @@ void add_rows(const BulkContract& bulk, std::vector<feed::QuoteRow>& rows, First
   }
 }
 
-// Reads a page whose response items are Items, converted by `convert(item, out, failure)`.
+// Appends the results of a page whose response items are Items to `out`, each converted
+// by `convert(item, out, failure)`; on failure `out` is left as it was. `bytes_per_result`
+// (when not 0) is about the least page text one result comes from (reserve_for_page).
 template <class Item, class T, class Convert>
-std::expected<std::vector<T>, ThetaError> read_page(std::string_view page, Convert convert) {
-  std::vector<T> out;
+std::expected<void, ThetaError> read_page(std::string_view page, std::vector<T>& out,
+                                          Convert convert, std::size_t bytes_per_result = 0) {
+  const std::size_t before = out.size();
+  if (bytes_per_result > 0) reserve_for_page(out, page.size(), bytes_per_result);
   FirstFailure failure;
   Item buffer;
   auto on_item = [&](const Item& item) {
     if (!failure.failed()) convert(item, out, failure);
   };
-  if (auto read = read_envelope(page, EachItem<Item, decltype(on_item)>{&buffer, on_item}); !read) {
-    return std::unexpected(read.error());
+  auto read = read_envelope(page, EachItem<Item, decltype(on_item)>{&buffer, on_item});
+  if (read) read = std::move(failure).outcome();
+  if (!read) out.resize(before);
+  return read;
+}
+
+// A page's results in a list of their own.
+template <class Item, class T, class Convert>
+std::expected<std::vector<T>, ThetaError> read_list(std::string_view page, Convert convert) {
+  std::vector<T> out;
+  if (auto read = read_page<Item>(page, out, convert); !read) {
+    return std::unexpected(std::move(read.error()));
   }
-  return std::move(failure).or_result(std::move(out));
+  return out;
 }
 
 }  // namespace
 
-std::expected<std::vector<feed::QuoteRow>, ThetaError> parse_quotes(std::string_view page) {
-  return read_page<BulkContract, feed::QuoteRow>(page, add_rows);
+std::expected<void, ThetaError> parse_quotes(std::string_view page,
+                                             std::vector<feed::QuoteRow>& rows) {
+  // A tick of ten numbers takes about 45 bytes as the terminal writes it.
+  return read_page<BulkContract>(page, rows, add_rows, 40);
 }
 
 std::expected<feed::assemble::UnderlyingPrice, ThetaError> price_point(std::span<const double> row,
@@ -160,7 +176,7 @@ std::expected<feed::assemble::UnderlyingPrice, ThetaError> price_point(std::span
 
 std::expected<std::vector<feed::assemble::UnderlyingPrice>, ThetaError> parse_prices(
     std::string_view page, PriceColumns columns) {
-  return read_page<std::vector<double>, feed::assemble::UnderlyingPrice>(
+  return read_list<std::vector<double>, feed::assemble::UnderlyingPrice>(
       page, [columns](const std::vector<double>& row, auto& out, FirstFailure& failure) {
         auto point = price_point(row, columns);
         if (point) return out.push_back(*point);
@@ -194,7 +210,7 @@ std::expected<engine::market::DayNumber, ThetaError> expiration_day(
 
 std::expected<std::vector<engine::market::DayNumber>, ThetaError> parse_expirations(
     std::string_view page) {
-  return read_page<platform::json::Value, engine::market::DayNumber>(
+  return read_list<platform::json::Value, engine::market::DayNumber>(
       page, [](const platform::json::Value& value, auto& out, FirstFailure& failure) {
         auto day = expiration_day(value);
         if (day) return out.push_back(*day);

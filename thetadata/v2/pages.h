@@ -32,7 +32,9 @@ namespace thetadata::v2 {
 // received; its low 32 bits are read as YYYYMMDD) and "bad right {}", even for a contract
 // without ticks; then per tick "short quote tick of {} fields" (fewer than 10) and "bad date
 // {}" (element 9 as format_number shows it).
-std::expected<std::vector<feed::QuoteRow>, ThetaError> parse_quotes(std::string_view page);
+// The rows are appended to `rows`; on failure `rows` is left as it was.
+std::expected<void, ThetaError> parse_quotes(std::string_view page,
+                                             std::vector<feed::QuoteRow>& rows);
 
 // Where a price row keeps its price and date; the time is always element 0.
 struct PriceColumns {

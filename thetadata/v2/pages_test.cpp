@@ -17,6 +17,8 @@ using testing::as_tuples;
 using testing::outcome;
 using testing::Row;
 
+auto quotes(std::string_view page) { return testing::rows_of(parse_quotes, page); }
+
 const auto kJan5 = days_from_civil(2024, 1, 5);
 const auto kJan19 = days_from_civil(2024, 1, 19);
 
@@ -34,19 +36,17 @@ std::string page(const std::string& response) {
 }
 
 TEST(ParseQuotes, ConvertsContractsAndTicks) {
-  auto rows =
-      parse_quotes(page(contract("20240119", "C", kTick) + "," +
-                        contract("20240119", "P", "[34259999,0,0,2,0,0,0,2.5,0,20240105,7]")));
+  auto rows = quotes(page(contract("20240119", "C", kTick) + "," +
+                          contract("20240119", "P", "[34259999,0,0,2,0,0,0,2.5,0,20240105,7]")));
   ASSERT_TRUE(rows.has_value()) << outcome(rows);
   const std::vector<Row> expected = {{{kJan5, 570}, 470, 1.25, 1.3, kJan19, OptionType::Call},
                                      {{kJan5, 570}, 470, 2, 2.5, kJan19, OptionType::Put}};
   EXPECT_EQ(as_tuples(*rows), expected);
-  EXPECT_EQ(outcome(parse_quotes(R"({"response":[]})")), "<read 0>");
+  EXPECT_EQ(outcome(quotes(R"({"response":[]})")), "<read 0>");
   // The ticks may come before the contract.
-  EXPECT_EQ(
-      outcome(parse_quotes(std::string(R"({"response":[{"ticks":[)") + kTick +
+  EXPECT_EQ(outcome(quotes(std::string(R"({"response":[{"ticks":[)") + kTick +
                            R"(],"contract":{"right":"C","strike":1,"expiration":20240119}}]})")),
-      "<read 1>");
+            "<read 1>");
 }
 
 TEST(ParseQuotes, FailsForShapeThenHeaderThenValues) {
@@ -76,10 +76,9 @@ TEST(ParseQuotes, FailsForShapeThenHeaderThenValues) {
       {page(contract("20240119", "C", "[1]") + "," + contract("20240119", "X", "")),
        "short quote tick of 1 fields"},
   };
-  for (const auto& [text, expected] : cases)
-    EXPECT_EQ(outcome(parse_quotes(text)), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(outcome(quotes(text)), expected) << text;
   // Only the low 32 bits count: 2^32 + 20240119 is 2024-01-19.
-  EXPECT_EQ(outcome(parse_quotes(page(contract("4315207415", "C", kTick)))), "<read 1>");
+  EXPECT_EQ(outcome(quotes(page(contract("4315207415", "C", kTick)))), "<read 1>");
 }
 
 TEST(ParsePrices, ReadsIndexAndStockColumns) {

@@ -177,13 +177,16 @@ class ChainReader {
 
 }  // namespace
 
-std::expected<std::vector<feed::QuoteRow>, ThetaError> parse_chain(std::string_view page) {
-  std::vector<feed::QuoteRow> rows;
+std::expected<void, ThetaError> parse_chain(std::string_view page,
+                                            std::vector<feed::QuoteRow>& rows) {
+  const std::size_t before = rows.size();
+  // Typical ticks take about 160 bytes as the terminal writes them.
+  reserve_for_page(rows, page.size(), 128);
   FirstFailure failure;
-  if (auto body = read_body(page, ChainReader(rows, failure)); !body) {
-    return std::unexpected(body.error());
-  }
-  return std::move(failure).or_result(std::move(rows));
+  auto read = read_body(page, ChainReader(rows, failure));
+  if (read) read = std::move(failure).outcome();
+  if (!read) rows.resize(before);
+  return read;
 }
 
 }  // namespace thetadata::v3

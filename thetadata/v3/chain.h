@@ -28,8 +28,10 @@
 
 namespace thetadata::v3 {
 
-// The rows of one page, or the page's "parse" failure (body.h for the shape, above for the
-// texts). Reads the page record by record, in one pass, without building a document tree.
-std::expected<std::vector<feed::QuoteRow>, ThetaError> parse_chain(std::string_view page);
+// Appends the rows of one page to `rows`, or fails with the page's "parse" failure (body.h
+// for the shape, above for the texts) and leaves `rows` as it was. Reads the page record by
+// record, in one pass, without building a document tree.
+std::expected<void, ThetaError> parse_chain(std::string_view page,
+                                            std::vector<feed::QuoteRow>& rows);
 
 }  // namespace thetadata::v3

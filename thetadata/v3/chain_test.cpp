@@ -20,7 +20,8 @@ const auto kJan19 = days_from_civil(2024, 1, 19);
 using testing::as_tuples;
 using testing::Row;
 
-std::string failure(std::string_view page) { return testing::outcome(parse_chain(page)); }
+auto chain(std::string_view page) { return testing::rows_of(parse_chain, page); }
+std::string failure(std::string_view page) { return testing::outcome(chain(page)); }
 
 constexpr const char* kContract =
     R"("contract":{"expiration":"2024-01-19","strike":470,"right":"C"})";
@@ -33,7 +34,7 @@ TEST(ParseChain, ReadsGroupedFlatAndMixedRecordsInPageOrder) {
       {"expiration":"20240119","strike":465.5,"right":"put","timestamp":"2024-01-05T09:30:00","bid":0.5,"ask":0.55,"symbol":"SPY"},
       {"data":[{"timestamp":"2024-01-05T09:30:00","bid":2,"ask":2.1}],"contract":{"right":"p","strike":480,"expiration":"2024-01-19"}}
     ],"header":{"format":"json"}})";
-  auto rows = parse_chain(page);
+  auto rows = chain(page);
   ASSERT_TRUE(rows.has_value()) << failure(page);
   const std::vector<Row> expected = {
       {{kJan5, 570}, 470, 1.25, 1.3, kJan19, OptionType::Call},
@@ -54,7 +55,7 @@ TEST(ParseChain, GroupedWinsOverFlatOnlyWhenItFits) {
   const std::string fallback =
       std::string("[{") + kContract +
       R"(,"data":[{"timestamp":"x","bid":1}],"expiration":"2024-01-05","strike":1,"right":"P","timestamp":"2024-01-05T10:00","bid":1,"ask":2}])";
-  auto rows = parse_chain(fallback);
+  auto rows = chain(fallback);
   ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].time.minute_et, 600);
@@ -90,6 +91,23 @@ TEST(ParseChain, ShapeFailuresReportTheBodyTextOrTheSyntaxFault) {
       {"[[1,2]]", std::string(kBodyMismatch)},
   };
   for (const auto& [page, expected] : cases) EXPECT_EQ(failure(page), expected) << page;
+}
+
+TEST(ParseChain, AppendsToTheRowsGivenAndLeavesThemAsTheyWereOnFailure) {
+  const std::string good = std::string("[{") + kContract +
+                           R"(,"data":[{"timestamp":"2024-01-05T09:30","bid":1,"ask":2}]}])";
+  std::vector<feed::QuoteRow> rows(1);
+  ASSERT_TRUE(parse_chain(good, rows).has_value());
+  ASSERT_TRUE(parse_chain(good, rows).has_value());
+  EXPECT_EQ(rows.size(), 3u);
+  EXPECT_FALSE(parse_chain(good + " x", rows).has_value());
+  EXPECT_FALSE(
+      parse_chain(
+          R"([{"expiration":"2024-01-19","strike":1,"right":"C","timestamp":"2024-01-05T09:30","bid":1,"ask":2},
+                               {"expiration":"bad","strike":1,"right":"C","timestamp":"2024-01-05T09:30","bid":1,"ask":2}])",
+          rows)
+          .has_value());
+  EXPECT_EQ(rows.size(), 3u);
 }
 
 TEST(ParseChain, TextFailuresComeAfterTheShapeInPageOrder) {

@@ -19,8 +19,9 @@ std::expected<std::vector<T>, ThetaError> read_list(std::string_view page, Conve
     if (!failure.failed()) convert(record, failure, out);
     return true;
   });
-  if (!body) return std::unexpected(body.error());
-  return std::move(failure).or_result(std::move(out));
+  if (body) body = std::move(failure).outcome();
+  if (!body) return std::unexpected(std::move(body.error()));
+  return out;
 }
 
 }  // namespace
