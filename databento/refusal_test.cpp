@@ -33,8 +33,7 @@ TEST(FirstNamedTime, FindsTheFirstDateTimeRun) {
     std::optional<std::int64_t> seconds;
   } cases[] = {
       {"Account has no access to data after 2024-03-08 20:15:00+00:00", k20240308At201500},
-      {"end time 2024-03-08T20:15:00.000000000Z is after the available range",
-       k20240308At201500},
+      {"end time 2024-03-08T20:15:00.000000000Z is after the available range", k20240308At201500},
       {"2024-03-08 20:15:00", k20240308At201500},
       {"from 2024-03-08 20:15 or 2024-03-08 20:15:00", k20240308At201500},
       {"ranges 2024-03-08 20:15:00 and 2024-03-09 01:00:00", k20240308At201500},

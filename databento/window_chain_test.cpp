@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <sstream>
 
+#include "testing/chain_text.h"
 #include "testing/fake_databento_lines.h"
 
 namespace databento {
 namespace {
 
-using engine::market::Snapshot;
 using testing_support::fake_databento::definition_line;
 using testing_support::fake_databento::event_timed_quote_line;
 using testing_support::fake_databento::quote_line;
@@ -44,19 +43,8 @@ void quote(WindowChain& chain, const std::string& line) {
   ASSERT_TRUE(chain.add_quote(line)) << line;
 }
 
-// "minute spot [strike expiry C|P bid/ask] ..." per snapshot, one a line.
-std::string render(const std::vector<Snapshot>& chain) {
-  std::ostringstream out;
-  for (const Snapshot& s : chain) {
-    out << s.time.minute_et << (s.time.date == k20240308 ? "" : "+") << " " << s.spot;
-    for (const auto& q : s.quotes) {
-      out << " [" << q.strike << " " << q.expiry - k20240308
-          << (q.right == engine::types::OptionType::Call ? "C " : "P ") << q.bid << "/" << q.ask
-          << "]";
-    }
-    out << "\n";
-  }
-  return out.str();
+std::string render(const std::vector<engine::market::Snapshot>& chain) {
+  return testing_support::chain_text(chain, k20240308);
 }
 
 TEST(WindowChain, KeepsTheRootsContractsWithinReach) {

@@ -1,0 +1,147 @@
+#include "databento/client.h"
+
+#include <thread>
+
+#include "databento/detail.h"
+#include "databento/eastern.h"
+#include "databento/get_range.h"
+#include "databento/refusal.h"
+#include "databento/window_chain.h"
+
+namespace databento {
+namespace {
+
+constexpr int kMaxRetries = 3;
+constexpr int kMaxClamps = 3;
+constexpr std::chrono::milliseconds kRetryPauseStep{500};
+// A refusal's detail longer than this may name a time ("YYYY-MM-DD HH:MM:SS" is 19).
+constexpr std::size_t kShortestClampDetail = 18;
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+bool may_say_no_data(std::uint16_t status) {
+  return status == 404 || status == 416 || status == 422;
+}
+
+bool is_retried(std::uint16_t status) {
+  return status == 429 || status == 502 || status == 503 || status == 504;
+}
+
+DatabentoError unreachable(const feed::http::Unreachable& failure) {
+  return UnreachableError{.url = failure.url, .cause = failure.message};
+}
+
+// The UTC instant of minute `minute` of Eastern day `day`.
+std::int64_t eastern_instant(std::int64_t day, std::int64_t minute) {
+  return eastern::utc_seconds_from_eastern(day * kSecondsPerDay + minute * 60);
+}
+
+// Streams one range into `add`, line by line (`add` may end the reading with an error);
+// true when the answer covers a range cut short.
+template <class Add>
+std::expected<bool, DatabentoError> read_range(const Client& client,
+                                               const feed::ChainRequest& request,
+                                               std::string_view schema, std::int64_t start,
+                                               std::int64_t end, Add add) {
+  auto answer = client.stream(request, schema, start, end);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  while (answer->lines) {
+    auto line = answer->lines->next();
+    if (!line) return std::unexpected(unreachable(line.error()));
+    if (!*line) break;
+    if (auto added = add(**line); !added) return std::unexpected(std::move(added.error()));
+  }
+  return answer->end != end;
+}
+
+}  // namespace
+
+void sleep_for(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+
+Client::Client(const feed::http::HttpTransport& transport, std::string key, ClientOptions options)
+    : transport_(transport),
+      key_(std::move(key)),
+      options_(std::move(options)),
+      url_(options_.base_url + "/v0/timeseries.get_range") {}
+
+std::expected<Client::Stream, DatabentoError> Client::stream(const feed::ChainRequest& request,
+                                                             std::string_view schema,
+                                                             std::int64_t start,
+                                                             std::int64_t end) const {
+  if (auto allowed = check_key_url(url_); !allowed) return std::unexpected(allowed.error());
+  int retries = 0;
+  int clamps = 0;
+  while (true) {
+    const get_range::Query query{.dataset = options_.dataset,
+                                 .option_root = request.option_root,
+                                 .schema = schema,
+                                 .start = start,
+                                 .end = end};
+    auto response =
+        transport_.send({.url = url_, .form = get_range::form(query), .basic_user = key_});
+    if (!response) return std::unexpected(unreachable(response.error()));
+    const std::uint16_t status = response->status;
+    if (is_success(status)) {
+      auto lines = std::move(*response).opened();
+      if (!lines) return std::unexpected(unreachable(lines.error()));
+      return Stream{.lines = std::move(*lines), .end = end};
+    }
+
+    auto body = std::move(*response).text();
+    if (!body) return std::unexpected(unreachable(body.error()));
+    if (may_say_no_data(status) && refusal::says_no_data(*body)) {
+      return Stream{.lines = std::nullopt, .end = end};
+    }
+    if (is_retried(status) && retries < kMaxRetries) {
+      ++retries;
+      options_.sleeper(kRetryPauseStep * retries);
+      continue;
+    }
+    std::string detail = detail_of(*body);
+    if (detail.size() > kShortestClampDetail && ++clamps <= kMaxClamps) {
+      // The API refuses a range reaching past the data it holds, naming where it ends.
+      if (const auto named = refusal::first_named_time(detail)) {
+        const std::int64_t before = *named - 1;
+        if (start < before && before < end) {
+          end = before;
+          continue;
+        }
+      }
+    }
+    return std::unexpected(ApiError{.status = status, .detail = std::move(detail)});
+  }
+}
+
+std::expected<FetchedChain, DatabentoError> Client::snapshots(
+    const feed::ChainRequest& request) const {
+  if (auto valid = request.validate(); !valid) {
+    return std::unexpected(RequestError{.message = std::move(valid.error())});
+  }
+  WindowChain chain(request);
+  bool clamped = false;
+  // Days in 64 bits: the last day of the 32-bit range has a next day too.
+  for (std::int64_t day = request.start; day <= request.end; ++day) {
+    chain.start_day(static_cast<engine::market::DayNumber>(day));
+
+    const std::int64_t midnight = eastern_instant(day, 0);
+    const std::int64_t next_midnight = eastern_instant(day + 1, 0);
+    auto definitions =
+        read_range(*this, request, "definition", midnight, next_midnight,
+                   [&](std::string_view line) { return chain.add_definition(line); });
+    if (!definitions) return std::unexpected(std::move(definitions.error()));
+    clamped |= *definitions;
+    if (!chain.has_contracts()) continue;
+
+    const std::int64_t open = eastern_instant(day, request.session_start_minute);
+    const std::int64_t close = eastern_instant(day, request.session_end_minute + 2);
+    auto quotes = read_range(*this, request, "cbbo-1m", open, close,
+                             [&](std::string_view line) { return chain.add_quote(line); });
+    if (!quotes) return std::unexpected(std::move(quotes.error()));
+    clamped |= *quotes;
+  }
+  return FetchedChain{.snapshots = chain.snapshots(), .clamped = clamped};
+}
+
+}  // namespace databento

@@ -1,0 +1,317 @@
+#include "databento/client.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <sstream>
+
+#include "feed/http/agent_transport.h"
+#include "testing/chain_text.h"
+#include "testing/fake_databento.h"
+#include "testing/fake_databento_lines.h"
+#include "testing/zstd_frames.h"
+
+namespace databento {
+namespace {
+
+using std::chrono::milliseconds;
+using testing_support::ScriptedAnswer;
+using testing_support::fake_databento::definition_line;
+using testing_support::fake_databento::event_timed_quote_line;
+using testing_support::fake_databento::FakeDatabento;
+using testing_support::fake_databento::quote_line;
+using testing_support::fake_databento::refusal;
+using testing_support::fake_databento::utc_seconds;
+
+constexpr char kKey[] = "db-test-key";
+constexpr engine::market::DayNumber k20240308 = 19790;  // winter: Eastern is UTC-5
+constexpr std::int64_t kMidnight = 1709874000;          // 2024-03-08 05:00 UTC
+
+// The UTC instant of an Eastern minute of 2024-03-08.
+std::int64_t at(int minute_et) { return kMidnight + std::int64_t{minute_et} * 60; }
+
+feed::ChainRequest day_request(engine::market::DayNumber day = k20240308,
+                               std::string root = "SPXW") {
+  return feed::ChainRequest{.option_root = std::move(root),
+                            .underlying = feed::underlying::Index{"SPX"},
+                            .start = day,
+                            .end = day,
+                            .interval_minutes = 1,
+                            .max_dte = 3660,
+                            .session_start_minute = 570,
+                            .session_end_minute = 960,
+                            .rate = 0,
+                            .dividend_yield = 0};
+}
+
+// "schema start end" per request, in UTC as the form writes them.
+std::string render(const std::vector<FakeDatabento::Query>& queries) {
+  std::ostringstream out;
+  for (const auto& q : queries) {
+    out << q.schema << " " << q.start_text << " " << q.end_text << "\n";
+  }
+  return out.str();
+}
+
+std::string render(const std::vector<engine::market::Snapshot>& chain) {
+  return testing_support::chain_text(chain, k20240308);
+}
+
+class ClientTest : public ::testing::Test {
+ protected:
+  ClientTest()
+      : client_(transport_, kKey,
+                ClientOptions{.base_url = api_.base_url(), .sleeper = [this](milliseconds pause) {
+                                pauses_.push_back(pause);
+                              }}) {}
+
+  // A call and a put of 4500 expiring on the day, quoted from bar 09:30 to bar 09:32.
+  void hold_a_small_day() {
+    api_.add("definition", kMidnight + 30, definition_line(11, "SPXW  240308C04500000", kMidnight));
+    api_.add("definition", kMidnight + 30, definition_line(12, "SPXW  240308P04500000", kMidnight));
+    for (int minute = 571; minute <= 573; ++minute) {
+      api_.add("cbbo-1m", at(minute), quote_line(11, at(minute), 10, 11));
+      api_.add("cbbo-1m", at(minute), quote_line(12, at(minute), 4, 5));
+    }
+  }
+
+  FakeDatabento api_{kKey};
+  const feed::http::AgentTransport transport_;
+  std::vector<milliseconds> pauses_;
+  Client client_;
+};
+
+TEST_F(ClientTest, PullsADayOfDefinitionsThenQuotesAsTheApiWritesThem) {
+  // Definitions: a redefined id, a record without a symbol, another root, a blank line,
+  // and one received the evening before, outside the day's range.
+  api_.add("definition", kMidnight - 3600, definition_line(13, "SPXW  240308C04400000", 0));
+  api_.add("definition", kMidnight, definition_line(11, "SPXW  240308C04490000", kMidnight));
+  api_.add("definition", kMidnight, "");
+  api_.add("definition", kMidnight + 1, definition_line(11, "SPXW  240308C04500000", kMidnight));
+  api_.add("definition", kMidnight + 2, definition_line(12, "SPXW  240308P04500000", kMidnight));
+  api_.add("definition", kMidnight + 3, R"({"hd":{"instrument_id":14,"rtype":19}})");
+  api_.add("definition", kMidnight + 4, definition_line(15, "SPX   240308C04500000", kMidnight));
+  api_.add("definition", kMidnight + 5, definition_line(16, "SPXW  240315P04510000", kMidnight));
+  // Quotes: the bar before the session, unknown ids, an undefined price, a record timed by
+  // its event only, a blank line, and the session's last bar.
+  api_.add("cbbo-1m", at(570), quote_line(11, at(570), 9, 10));
+  api_.add("cbbo-1m", at(571), quote_line(11, at(571), 10, 11));
+  api_.add("cbbo-1m", at(571), quote_line(12, at(571), 4, 5));
+  api_.add("cbbo-1m", at(571), quote_line(13, at(571), 1, 2));
+  api_.add("cbbo-1m", at(571), quote_line(15, at(571), 1, 2));
+  api_.add("cbbo-1m", at(571), quote_line(99, at(571), 1, 2));
+  api_.add("cbbo-1m", at(571),
+           R"({"ts_recv":")" + std::to_string(at(571)) +
+               R"(000000000","hd":{"instrument_id":16},"levels":[{"bid_px":"9223372036854775807",)"
+               R"("ask_px":"3000000000"}]})");
+  api_.add("cbbo-1m", at(572), event_timed_quote_line(16, at(572), 2.5, 3));
+  api_.add("cbbo-1m", at(572), "");
+  api_.add("cbbo-1m", at(961), quote_line(11, at(961), 20, 21));
+  api_.add("cbbo-1m", at(961), quote_line(12, at(961), 0.05, 0.1));
+  api_.set_frame_bytes(300);  // many frames in each body
+
+  const auto fetched = client_.snapshots(day_request());
+  ASSERT_TRUE(fetched) << platform::json::to_text(fetched.error());
+  EXPECT_EQ(render(fetched->snapshots),
+            "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+            "960 4520.43 [4500 0C 20/21] [4500 0P 0.05/0.1]\n");
+  EXPECT_FALSE(fetched->clamped);
+  EXPECT_EQ(render(api_.queries()),
+            "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
+            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:02:00Z\n");
+  EXPECT_EQ(api_.problems(), std::vector<std::string>{});
+  const auto requests = api_.server().requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body,
+            "dataset=OPRA.PILLAR&symbols=SPXW.OPT&stype_in=parent&stype_out=instrument_id&"
+            "schema=definition&start=2024-03-08T05%3A00%3A00Z&end=2024-03-09T05%3A00%3A00Z&"
+            "encoding=json&compression=zstd");
+  EXPECT_EQ(requests[0].header("authorization"), "Basic ZGItdGVzdC1rZXk6");
+  EXPECT_TRUE(pauses_.empty());
+}
+
+TEST_F(ClientTest, ADayWithoutContractsOfTheRootAsksForNoQuotes) {
+  api_.add("definition", kMidnight, definition_line(11, "SPXW  240315C04500000", kMidnight));
+  api_.add("definition", kMidnight, definition_line(12, "SPX   240308C04500000", kMidnight));
+  feed::ChainRequest same_day_only = day_request();
+  same_day_only.max_dte = 0;
+  for (const feed::ChainRequest& request : {same_day_only, day_request(k20240308, "spxw")}) {
+    const auto fetched = client_.snapshots(request);
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(fetched->snapshots.empty());
+  }
+  EXPECT_EQ(render(api_.queries()),
+            "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
+            "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n");
+  EXPECT_EQ(api_.queries()[1].symbols, "spxw.OPT");
+}
+
+TEST_F(ClientTest, EachDayRunsFromEasternMidnightToTheNext) {
+  feed::ChainRequest spring = day_request(19791);  // 2024-03-09 to 2024-03-11
+  spring.end = 19793;
+  feed::ChainRequest autumn = day_request(20030);  // 2024-11-03
+  for (const auto& request : {spring, autumn}) ASSERT_TRUE(client_.snapshots(request));
+  EXPECT_EQ(render(api_.queries()),
+            "definition 2024-03-09T05:00:00Z 2024-03-10T05:00:00Z\n"
+            "definition 2024-03-10T05:00:00Z 2024-03-11T04:00:00Z\n"
+            "definition 2024-03-11T04:00:00Z 2024-03-12T04:00:00Z\n"
+            "definition 2024-11-03T04:00:00Z 2024-11-04T05:00:00Z\n");
+}
+
+TEST_F(ClientTest, NoDataAnswersAreEmptyDaysOnlyWhenTheirDetailSaysSo) {
+  const struct {
+    ScriptedAnswer answer;
+    std::optional<ApiError> error;
+  } cases[] = {
+      {refusal(404, "No data found for the request"), std::nullopt},
+      {refusal(416, "the range holds NO RECORDS"), std::nullopt},
+      {refusal(422, "no data for SPXW.OPT"), std::nullopt},
+      {ScriptedAnswer{.status = 404, .body = "  no data \n"}, ApiError{404, "no data"}},
+      {refusal(400, "no data"), ApiError{400, "no data"}},
+  };
+  for (const auto& c : cases) {
+    api_.enqueue(c.answer);
+    const auto fetched = client_.snapshots(day_request());
+    if (c.error) {
+      ASSERT_FALSE(fetched) << c.answer.body;
+      EXPECT_EQ(fetched.error(), DatabentoError(*c.error));
+    } else {
+      ASSERT_TRUE(fetched) << c.answer.body;
+      EXPECT_TRUE(fetched->snapshots.empty());
+      EXPECT_FALSE(fetched->clamped);
+    }
+  }
+  EXPECT_EQ(api_.queries().size(), 5u);  // no quotes asked after an empty definitions day
+}
+
+TEST_F(ClientTest, RateLimitsAndUnavailabilityAreRetriedThreeTimesWithGrowingPauses) {
+  hold_a_small_day();
+  api_.enqueue(refusal(429, "Too many requests"));
+  const auto after_429 = client_.snapshots(day_request());
+  ASSERT_TRUE(after_429);
+  EXPECT_EQ(after_429->snapshots.size(), 3u);
+  EXPECT_EQ(pauses_, std::vector<milliseconds>{milliseconds(500)});
+
+  pauses_.clear();
+  for (std::uint16_t status : {502, 504, 503}) api_.enqueue(refusal(status, "busy"));
+  ASSERT_TRUE(client_.snapshots(day_request()));  // the third retry succeeds
+  for (int i = 0; i < 4; ++i) api_.enqueue(ScriptedAnswer{.status = 503, .body = " Busy \n"});
+  const auto after_four_503 = client_.snapshots(day_request());
+  ASSERT_FALSE(after_four_503);
+  EXPECT_EQ(after_four_503.error(), DatabentoError(ApiError{503, "Busy"}));
+  EXPECT_EQ(pauses_,
+            (std::vector<milliseconds>{milliseconds(500), milliseconds(1000), milliseconds(1500),
+                                       milliseconds(500), milliseconds(1000), milliseconds(1500)}));
+}
+
+TEST_F(ClientTest, AClampedDayIsReportedAsCutShort) {
+  hold_a_small_day();
+  // The API holds data up to 09:32 Eastern and names that time in its refusals.
+  api_.set_available_until(at(572));
+  const auto fetched = client_.snapshots(day_request());
+  ASSERT_TRUE(fetched) << platform::json::to_text(fetched.error());
+  EXPECT_TRUE(fetched->clamped);
+  EXPECT_EQ(render(fetched->snapshots), "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n");
+  EXPECT_EQ(render(api_.queries()),
+            "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
+            "definition 2024-03-08T05:00:00Z 2024-03-08T14:31:59Z\n"
+            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:02:00Z\n"
+            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T14:31:59Z\n");
+  EXPECT_TRUE(pauses_.empty());
+}
+
+TEST_F(ClientTest, ARangeIsClampedAtMostThreeTimesPerRequest) {
+  const std::int64_t start = at(570);
+  const std::int64_t end = at(962);
+  const auto naming = [](std::int64_t seconds) {
+    const std::time_t t = seconds;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::gmtime(&t));
+    return refusal(422, std::string("data ends at ") + text);
+  };
+  // Three clamps and a retry in between succeed; a fourth clamp fails.
+  api_.enqueue(naming(at(900)));
+  api_.enqueue(refusal(503, "busy"));
+  api_.enqueue(naming(at(800)));
+  api_.enqueue(naming(at(700)));
+  const auto three = client_.stream(day_request(), "cbbo-1m", start, end);
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->end, at(700) - 1);
+  for (std::int64_t minute : {900, 800, 700, 600}) api_.enqueue(naming(at(minute)));
+  const auto four = client_.stream(day_request(), "cbbo-1m", start, end);
+  ASSERT_FALSE(four);
+  EXPECT_EQ(four.error(), DatabentoError(ApiError{422, "data ends at 2024-03-08 15:00:00"}));
+  // A time outside the range, or a refusal without one, fails at once.
+  api_.enqueue(naming(at(500)));
+  EXPECT_FALSE(client_.stream(day_request(), "cbbo-1m", start, end));
+  api_.enqueue(refusal(422, "the end is after the available range"));
+  EXPECT_FALSE(client_.stream(day_request(), "cbbo-1m", start, end));
+  const auto queries = api_.queries();
+  ASSERT_EQ(queries.size(), 11u);
+  std::string ends;
+  for (const auto& q : queries) ends += q.end_text.substr(11, 8) + " ";
+  EXPECT_EQ(ends,
+            "21:02:00 19:59:59 19:59:59 18:19:59 16:39:59 "  // retried, then clamped twice
+            "21:02:00 19:59:59 18:19:59 16:39:59 "           // the fourth clamp refused
+            "21:02:00 21:02:00 ");
+}
+
+TEST_F(ClientTest, BrokenAnswersEndTheFetchWithTheirError) {
+  hold_a_small_day();
+  const std::string body = testing_support::zstd_frames(
+      definition_line(11, "SPXW  240308C04500000", kMidnight) + "\n" + std::string(200, ' '));
+  const std::string url = api_.base_url() + "/v0/timeseries.get_range";
+  const struct {
+    ScriptedAnswer answer;
+    DatabentoError error;
+  } cases[] = {
+      {ScriptedAnswer{.body = testing_support::zstd_frames("{\"hd\":{\"instrument_id\":1}}\n{")},
+       ParseError{"EOF while parsing an object at line 1 column 1"}},
+      {ScriptedAnswer{.body = body.substr(0, body.size() - 4)},
+       UnreachableError{url, "incomplete frame"}},
+      {refusal(401, "Authentication failed."), ApiError{401, "Authentication failed."}},
+  };
+  for (const auto& c : cases) {
+    api_.enqueue(c.answer);
+    const auto fetched = client_.snapshots(day_request());
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error(), c.error) << platform::json::to_text(fetched.error());
+  }
+}
+
+TEST_F(ClientTest, ARequestThatFailsItsCheckSendsNothing) {
+  feed::ChainRequest backwards = day_request();
+  backwards.end = backwards.start - 1;
+  const auto fetched = client_.snapshots(backwards);
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error(), DatabentoError(RequestError{"end date precedes start date"}));
+  EXPECT_TRUE(api_.server().requests().empty());
+}
+
+TEST(Client, SendsTheKeyOnlyOverHttps) {
+  const feed::http::AgentTransport transport;
+  const Client client(transport, kKey, ClientOptions{.base_url = "http://hist.example.test"});
+  const auto fetched = client.snapshots(day_request());
+  ASSERT_FALSE(fetched);
+  ASSERT_TRUE(std::holds_alternative<RequestError>(fetched.error()));
+  EXPECT_EQ(std::get<RequestError>(fetched.error()).message.find(kKey), std::string::npos);
+}
+
+TEST(Client, AnUnreachableApiIsReportedWithItsUrl) {
+  std::string base;
+  {
+    const FakeDatabento gone(kKey);
+    base = gone.base_url();
+  }
+  const feed::http::AgentTransport transport;
+  const Client client(transport, kKey, ClientOptions{.base_url = base});
+  const auto fetched = client.snapshots(day_request());
+  ASSERT_FALSE(fetched);
+  const auto* unreachable = std::get_if<UnreachableError>(&fetched.error());
+  ASSERT_NE(unreachable, nullptr);
+  EXPECT_EQ(unreachable->url, base + "/v0/timeseries.get_range");
+  EXPECT_NE(unreachable->cause.find("refused"), std::string::npos) << unreachable->cause;
+}
+
+}  // namespace
+}  // namespace databento

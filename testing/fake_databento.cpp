@@ -1,0 +1,213 @@
+#include "testing/fake_databento.h"
+
+#include <ctime>
+#include <utility>
+
+#include "testing/zstd_frames.h"
+
+namespace testing_support::fake_databento {
+namespace {
+
+constexpr std::string_view kPath = "/v0/timeseries.get_range";
+constexpr std::string_view kPairs[] = {"dataset", "symbols", "stype_in", "stype_out",  "schema",
+                                       "start",   "end",     "encoding", "compression"};
+
+// An encoder of our own, so that the check does not lean on the client's.
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = 0;
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
+  return out;
+}
+
+bool unreserved(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;  // lower-case digits are not what the API is sent
+}
+
+// A percent-encoded value: unreserved bytes as they are, every other one as %XX.
+std::optional<std::string> decoded(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (unreserved(value[i])) {
+      out += value[i];
+      continue;
+    }
+    if (value[i] != '%' || i + 2 >= value.size()) return std::nullopt;
+    const int high = hex_digit(value[i + 1]);
+    const int low = hex_digit(value[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    const char byte = static_cast<char>(high * 16 + low);
+    if (unreserved(byte)) return std::nullopt;  // encoded without need
+    out += byte;
+    i += 2;
+  }
+  return out;
+}
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string utc_text(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+}  // namespace
+
+ScriptedAnswer refusal(std::uint16_t status, std::string_view detail) {
+  return ScriptedAnswer{.status = status,
+                        .headers = {{"Content-Type", "application/json"}},
+                        .body = "{\"detail\":" + json_string(detail) + "}"};
+}
+
+std::int64_t utc_seconds(const std::string& text) {
+  std::tm parts{};
+  char zone = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &parts.tm_year, &parts.tm_mon,
+                  &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone) != 7 ||
+      zone != 'Z' || text.size() != 20) {
+    return -1;
+  }
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return timegm(&parts);
+}
+
+FakeDatabento::FakeDatabento(std::string key) : key_(std::move(key)) {
+  server_.respond([this](const RecordedRequest& request) { return answer(request); });
+}
+
+void FakeDatabento::add(std::string_view schema, std::int64_t utc_seconds, std::string line) {
+  std::lock_guard lock(mutex_);
+  held_.push_back(Held{std::string(schema), utc_seconds, std::move(line)});
+}
+
+void FakeDatabento::set_frame_bytes(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  frame_bytes_ = bytes;
+}
+
+void FakeDatabento::set_available_until(std::int64_t utc_seconds) {
+  std::lock_guard lock(mutex_);
+  available_until_ = utc_seconds;
+}
+
+void FakeDatabento::enqueue(ScriptedAnswer answer) {
+  std::lock_guard lock(mutex_);
+  scripted_.push_back(std::move(answer));
+}
+
+std::vector<FakeDatabento::Query> FakeDatabento::queries() const {
+  std::lock_guard lock(mutex_);
+  return queries_;
+}
+
+std::vector<std::string> FakeDatabento::problems() const {
+  std::lock_guard lock(mutex_);
+  return problems_;
+}
+
+std::optional<std::string> FakeDatabento::check(const RecordedRequest& request,
+                                                Query& query) const {
+  if (request.method != "POST" || request.target != kPath) {
+    return "not a POST of " + std::string(kPath) + ": " + request.method + " " + request.target;
+  }
+  if (request.header("content-type") != "application/x-www-form-urlencoded") {
+    return "not a form";
+  }
+  std::vector<std::string_view> pairs;
+  for (std::string_view rest = request.body;;) {
+    const std::size_t amp = rest.find('&');
+    pairs.push_back(rest.substr(0, amp));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  if (pairs.size() != std::size(kPairs)) return "not nine pairs: " + request.body;
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const std::size_t eq = pairs[i].find('=');
+    if (eq == std::string_view::npos || pairs[i].substr(0, eq) != kPairs[i]) {
+      return "expected the pair " + std::string(kPairs[i]) + " in " + request.body;
+    }
+    auto value = decoded(pairs[i].substr(eq + 1));
+    if (!value) return "badly encoded " + std::string(kPairs[i]) + " in " + request.body;
+    values.push_back(std::move(*value));
+  }
+  if (values[2] != "parent" || values[3] != "instrument_id" || values[7] != "json" ||
+      values[8] != "zstd") {
+    return "unexpected fixed values: " + request.body;
+  }
+  query = Query{.dataset = values[0],
+                .symbols = values[1],
+                .schema = values[4],
+                .start_text = values[5],
+                .end_text = values[6],
+                .start = utc_seconds(values[5]),
+                .end = utc_seconds(values[6])};
+  if (query.start < 0 || query.end < 0 || query.start >= query.end) {
+    return "a bad range: " + request.body;
+  }
+  return std::nullopt;
+}
+
+ScriptedAnswer FakeDatabento::answer(const RecordedRequest& request) {
+  const bool authorized = request.header_count("authorization") == 1 &&
+                          request.header("authorization") == "Basic " + base64(key_ + ":");
+  Query query;
+  const std::optional<std::string> problem = check(request, query);
+  std::lock_guard lock(mutex_);
+  if (!authorized) {
+    problems_.push_back("not authorized with the key");
+    return refusal(401, "Authentication failed.");
+  }
+  if (problem) {
+    problems_.push_back(*problem);
+    return refusal(400, *problem);
+  }
+  queries_.push_back(query);
+  if (next_scripted_ < scripted_.size()) return scripted_[next_scripted_++];
+  if (available_until_ && query.end > *available_until_) {
+    return refusal(422, "The dataset " + query.dataset + " has data available up to '" +
+                            utc_text(*available_until_) +
+                            "+00:00'. Try again with an earlier end.");
+  }
+  std::string text;
+  for (const Held& held : held_) {
+    if (held.schema == query.schema && held.utc_seconds >= query.start &&
+        held.utc_seconds < query.end) {
+      text += held.line + "\n";
+    }
+  }
+  return ScriptedAnswer{.status = 200,
+                        .headers = {{"Content-Type", "application/json"}},
+                        .body = text.empty() ? "" : zstd_frames(text, frame_bytes_)};
+}
+
+}  // namespace testing_support::fake_databento
