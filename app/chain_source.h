@@ -8,6 +8,11 @@
 // snapshots once per missing day with a one-day copy of the pull request (start = end =
 // that day); and vendor once at the end, only when at least one day was pulled.
 //
+// A day that the vendor cut short (it refused the tail of the range, naming a time inside
+// it, and the source settled for what came before) is reported as `clamped`: the cache
+// stores it only once its last bar reaches the session's end, like today's unfinished
+// day, so that it is pulled again rather than kept incomplete.
+//
 // Thread safety: every operation only reads the source. snapshots runs on the pipeline's
 // per-day threads, up to days_in_flight at once on the same object, and must allow that
 // without a lock of its own; the other operations run on the pipeline's own thread.
@@ -25,6 +30,13 @@
 
 namespace quandrel_lib {
 
+// One day as a source delivered it: its snapshots in time order, and whether the vendor
+// cut the day short (see above).
+struct FetchedDay {
+  std::vector<engine::market::Snapshot> snapshots;
+  bool clamped = false;
+};
+
 class ChainSource {
  public:
   virtual ~ChainSource() = default;
@@ -34,8 +46,7 @@ class ChainSource {
 
   // The snapshots of `day` (a one-day request) in time order, or why they could not be
   // fetched; the pipeline ends the load with such an error unchanged.
-  virtual std::expected<std::vector<engine::market::Snapshot>, AppError> snapshots(
-      const feed::ChainRequest& day) const = 0;
+  virtual std::expected<FetchedDay, AppError> snapshots(const feed::ChainRequest& day) const = 0;
 
   // The request that is pulled and stored in the cache to serve `request`: the series the
   // missing days are counted in and fetched for.

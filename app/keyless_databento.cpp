@@ -25,7 +25,7 @@ feed::ChainRequest full_surface(const feed::ChainRequest& request) {
 
 Vendor KeylessDatabento::vendor() const { return vendor::Databento{}; }
 
-std::expected<std::vector<engine::market::Snapshot>, AppError> KeylessDatabento::snapshots(
+std::expected<FetchedDay, AppError> KeylessDatabento::snapshots(
     const feed::ChainRequest& day) const {
   // In 64 bits: the widest window, from the first day number to the last, has 2^32 days.
   const std::int64_t days = std::int64_t{day.end} - day.start + 1;

@@ -33,8 +33,7 @@ class KeylessDatabento final : public ChainSource {
   Vendor vendor() const override;  // Databento
   // Always the refusal, counting the request's days (end - start + 1, or 0 when end
   // precedes start).
-  std::expected<std::vector<engine::market::Snapshot>, AppError> snapshots(
-      const feed::ChainRequest& day) const override;
+  std::expected<FetchedDay, AppError> snapshots(const feed::ChainRequest& day) const override;
   feed::ChainRequest cache_pull(const feed::ChainRequest& request) const override;  // full_surface
   // Always the refusal, counting `days`.
   std::expected<void, AppError> can_pull(std::uint64_t days) const override;

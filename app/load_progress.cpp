@@ -1,0 +1,12 @@
+#include "app/load_progress.h"
+
+#include "platform/json/json.h"
+
+namespace quandrel_lib {
+
+ProgressCallback progress_on(ProgressChannel& channel) {
+  return
+      [&channel](const LoadProgress& progress) { channel.send(platform::json::to_text(progress)); };
+}
+
+}  // namespace quandrel_lib

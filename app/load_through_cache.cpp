@@ -1,0 +1,270 @@
+#include "app/load_through_cache.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "databento/eastern.h"
+
+namespace quandrel_lib {
+
+namespace {
+
+using engine::market::DayNumber;
+using engine::market::Snapshot;
+using DayOutcome = std::expected<FetchedDay, AppError>;
+
+AppError internal(const std::exception& failure) { return app_error::Internal{failure.what()}; }
+AppError internal_unknown() { return app_error::Internal{"unknown failure"}; }
+
+std::uint64_t window_days(const feed::ChainRequest& request) {
+  // In 64 bits: the widest window, from the first day number to the last, has 2^32 days.
+  const std::int64_t days = std::int64_t{request.end} - request.start + 1;
+  return days > 0 ? static_cast<std::uint64_t>(days) : 0;
+}
+
+// A day plus a count of days, wrapping in 32 bits like the cache's own horizon test.
+DayNumber add_days(DayNumber day, std::uint32_t days) {
+  return static_cast<DayNumber>(static_cast<std::uint32_t>(day) + days);
+}
+
+feed::ChainRequest one_day(const feed::ChainRequest& pull, DayNumber day) {
+  feed::ChainRequest request = pull;
+  request.start = day;
+  request.end = day;
+  return request;
+}
+
+DayOutcome fetch_day(const ChainSource& source, const feed::ChainRequest& request) {
+  try {
+    return source.snapshots(request);
+  } catch (const std::exception& failure) {
+    return std::unexpected(internal(failure));
+  } catch (...) {
+    return std::unexpected(internal_unknown());
+  }
+}
+
+// Fetches every day of a batch on its own thread and joins them all, whatever happens;
+// the outcomes come back in day order. A thread that cannot be started ends the batch
+// with "internal" once the started ones have been joined.
+std::expected<std::vector<DayOutcome>, AppError> fetch_batch(const ChainSource& source,
+                                                             const feed::ChainRequest& pull,
+                                                             std::span<const DayNumber> days) {
+  std::vector<std::optional<DayOutcome>> outcomes(days.size());
+  std::vector<std::thread> threads;
+  threads.reserve(days.size());
+  std::optional<AppError> start_failure;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    try {
+      threads.emplace_back([&source, &outcomes, request = one_day(pull, days[i]), i] {
+        outcomes[i] = fetch_day(source, request);
+      });
+    } catch (const std::system_error& failure) {
+      start_failure = internal(failure);
+      break;
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (start_failure) return std::unexpected(std::move(*start_failure));
+  std::vector<DayOutcome> result;
+  result.reserve(days.size());
+  for (std::optional<DayOutcome>& outcome : outcomes) result.push_back(std::move(*outcome));
+  return result;
+}
+
+// Yesterday in US Eastern time, by the clock as it reads now.
+DayNumber eastern_yesterday(const UtcClock& now_utc_seconds) {
+  const std::int64_t now = std::max<std::int64_t>(now_utc_seconds(), 0);
+  return databento::eastern::eastern_from_utc_seconds(now).date - 1;
+}
+
+std::expected<void, AppError> ensure_dir(const store::SeriesKey& key, const store::Store& store) {
+  auto dir = key.dir(store.root());
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  std::error_code failure;
+  std::filesystem::create_directories(*dir, failure);
+  if (failure) return std::unexpected(store::StoreError::io(*dir, failure.value()));
+  return {};
+}
+
+// Reads the window back from `key`, thinned when the request's interval is coarser.
+std::expected<std::vector<Snapshot>, AppError> read_window(const store::Store& store,
+                                                           const store::SeriesKey& key,
+                                                           const feed::ChainRequest& request) {
+  auto paths = store.day_paths(key, request.start, request.end);
+  if (!paths) return std::unexpected(std::move(paths.error()));
+  const store::ReadNeed need{
+      .need = {request.max_dte, request.session_start_minute, request.session_end_minute},
+      .rate = request.rate,
+      .dividend_yield = request.dividend_yield,
+      .interval_minutes = request.interval_minutes,
+      .thin = request.interval_minutes > key.interval_minutes,
+  };
+  auto days = store.read_range_at(*paths, need);
+  if (!days) return std::unexpected(std::move(days.error()));
+  std::size_t count = 0;
+  for (const auto& day : *days) count += day.size();
+  std::vector<Snapshot> joined;
+  joined.reserve(count);
+  for (auto& day : *days) std::move(day.begin(), day.end(), std::back_inserter(joined));
+  return joined;
+}
+
+class Load {
+ public:
+  Load(const ChainSource* source, const feed::ChainRequest& request, const store::Store& store,
+       std::atomic<bool>& cancel, const ProgressCallback& progress, const UtcClock& now)
+      : source_(source),
+        request_(request),
+        store_(store),
+        cancel_(cancel),
+        progress_(progress),
+        now_(now) {}
+
+  std::expected<LoadedWindow, AppError> run() {
+    if (auto valid = request_.validate(); !valid) {
+      return std::unexpected(app_error::Request{std::move(valid.error())});
+    }
+    const store::Need need{request_.max_dte, request_.session_start_minute,
+                           request_.session_end_minute};
+    const store::SeriesKey own{request_.option_root, request_.interval_minutes};
+    auto own_missing = missing(own, need);
+    if (!own_missing) return std::unexpected(std::move(own_missing.error()));
+    if (own_missing->empty()) return finish(own, 0);
+    if (request_.interval_minutes != 1) {
+      const store::SeriesKey minute{request_.option_root, 1};
+      auto minute_missing = missing(minute, need);
+      if (!minute_missing) return std::unexpected(std::move(minute_missing.error()));
+      if (minute_missing->empty()) return finish(minute, 0);
+    }
+    if (source_ == nullptr) return std::unexpected(app_error::NoSource{});
+
+    const feed::ChainRequest pull = source_->cache_pull(request_);
+    const store::SeriesKey pull_key{request_.option_root, pull.interval_minutes};
+    auto pull_missing = missing(pull_key, need);
+    if (!pull_missing) return std::unexpected(std::move(pull_missing.error()));
+    auto pulled = pull_days(pull, pull_key, *pull_missing);
+    if (!pulled) return std::unexpected(std::move(pulled.error()));
+    return finish(pull_key, *pulled);
+  }
+
+ private:
+  std::expected<std::vector<store::DayRange>, AppError> missing(const store::SeriesKey& key,
+                                                                const store::Need& need) const {
+    auto ranges = store_.missing_ranges(key, need, request_.start, request_.end);
+    if (!ranges) return std::unexpected(std::move(ranges.error()));
+    return std::move(*ranges);
+  }
+
+  // Pulls and stores the missing days; answers how many were handled.
+  std::expected<std::uint64_t, AppError> pull_days(const feed::ChainRequest& pull,
+                                                   const store::SeriesKey& key,
+                                                   const std::vector<store::DayRange>& ranges) {
+    std::vector<DayNumber> days;
+    for (const store::DayRange& range : ranges) {
+      for (std::int64_t day = range.first; day <= range.last; ++day) {
+        days.push_back(static_cast<DayNumber>(day));
+      }
+    }
+    const std::uint64_t total = days.size();
+    if (auto allowed = source_->can_pull(total); !allowed) {
+      return std::unexpected(std::move(allowed.error()));
+    }
+    const std::size_t batch_size = std::max<std::size_t>(source_->days_in_flight(pull), 1);
+    std::uint64_t done = 0;
+    for (std::size_t first = 0; first < days.size(); first += batch_size) {
+      const std::span<const DayNumber> batch =
+          std::span(days).subspan(first, std::min(batch_size, days.size() - first));
+      send({done, total, batch.front()});
+      if (cancel_.load(std::memory_order_relaxed)) {
+        return std::unexpected(app_error::Cancelled{});
+      }
+      auto outcomes = fetch_batch(*source_, pull, batch);
+      if (!outcomes) return std::unexpected(std::move(outcomes.error()));
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        DayOutcome& outcome = (*outcomes)[i];
+        if (!outcome) return std::unexpected(std::move(outcome.error()));
+        if (auto stored = store_day(pull, key, batch[i], *outcome); !stored) {
+          return std::unexpected(std::move(stored.error()));
+        }
+        ++done;
+        send({done, total, batch[i]});
+      }
+    }
+    return done;
+  }
+
+  std::expected<void, AppError> store_day(const feed::ChainRequest& pull,
+                                          const store::SeriesKey& key, DayNumber day,
+                                          const FetchedDay& fetched) const {
+    DayNumber cutoff = eastern_yesterday(now_);
+    // A day cut short is kept only when complete, as if it were today.
+    if (fetched.clamped) cutoff = std::min(cutoff, static_cast<DayNumber>(std::int64_t{day} - 1));
+    if (auto dir = ensure_dir(key, store_); !dir) return dir;
+    const store::Coverage coverage{add_days(day, pull.max_dte), pull.session_start_minute,
+                                   pull.session_end_minute};
+    auto written = store_.write_range(key, request_.underlying.symbol(), day, day, coverage, cutoff,
+                                      fetched.snapshots);
+    if (!written) return std::unexpected(std::move(written.error()));
+    return {};
+  }
+
+  std::expected<LoadedWindow, AppError> finish(const store::SeriesKey& key, std::uint64_t pulled) {
+    auto snapshots = read_window(store_, key, request_);
+    if (!snapshots) return std::unexpected(std::move(snapshots.error()));
+    LoadSource source;
+    if (source_ != nullptr && pulled > 0) source.pulled_from = source_->vendor();
+    source.days_pulled = pulled;
+    source.days_cached = window_days(request_) - pulled;
+    return LoadedWindow{std::move(*snapshots), std::move(source)};
+  }
+
+  // A message the page cannot take is lost; the load goes on.
+  void send(const LoadProgress& message) const {
+    if (!progress_) return;
+    try {
+      progress_(message);
+    } catch (...) {
+    }
+  }
+
+  const ChainSource* source_;
+  const feed::ChainRequest& request_;
+  const store::Store& store_;
+  std::atomic<bool>& cancel_;
+  const ProgressCallback& progress_;
+  const UtcClock& now_;
+};
+
+}  // namespace
+
+std::int64_t system_utc_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::expected<LoadedWindow, AppError> load_through_cache(
+    const ChainSource* source, const feed::ChainRequest& request, const store::Store& store,
+    std::mutex& load_lock, std::atomic<bool>& cancel, const ProgressCallback& progress,
+    const UtcClock& now_utc_seconds) {
+  try {
+    const std::lock_guard hold(load_lock);
+    cancel.store(false, std::memory_order_relaxed);
+    return Load(source, request, store, cancel, progress, now_utc_seconds).run();
+  } catch (const std::exception& failure) {
+    return std::unexpected(internal(failure));
+  } catch (...) {
+    return std::unexpected(internal_unknown());
+  }
+}
+
+}  // namespace quandrel_lib

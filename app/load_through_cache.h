@@ -1,0 +1,67 @@
+// Loads the option chain of a window of days through the cache.
+//
+// The window is served from the cache when the request's own series holds every day for
+// the request's expiries and session, or, for an interval coarser than 1 minute, when the
+// option root's 1-minute series does (read thinned to the interval). Otherwise the days
+// missing from the source's pull series (ChainSource::cache_pull) are fetched through the
+// source in batches of its days_in_flight, one thread per day, and stored one after
+// another in day order: a day up to yesterday in US Eastern time always (an empty one too,
+// so that it is never asked for again); today, a later day, or a day the vendor cut short
+// only once its last bar reaches the session's end. Then the whole window is read back.
+//
+// Progress: before each batch {days_done, days_total, date = the batch's first day}, then
+// after each fetched day, stored or not, {days_done + 1, days_total, date = that day}.
+// The cancel flag is cleared once the load lock is taken and read once per batch, right
+// after that batch's first message; a set flag ends the load with "cancelled" and what was
+// stored before stays.
+//
+// Borrows everything for the call. `source` may be null: then only the cache may serve.
+// `now_utc_seconds` is the clock (seconds since 1970-01-01 UTC) that fixes "yesterday";
+// it is read afresh for every fetched day.
+//
+// Errors (AppError kinds): "request" (the request's check, before the cache is touched),
+// "store", "no_source", the source's own (its can_pull refusal or a failed day, after the
+// days before it are stored), "cancelled", and "internal" with the failure's text when a
+// fetch thread cannot be started or ends by throwing, or the cache or the source throws:
+// every started thread is joined first, and the process goes on.
+//
+// Thread safety: loads sharing one `load_lock` run one at a time, a second waiting for the
+// first; the lock is released on every way out. The source's snapshots runs on several
+// threads at once; its other operations on the calling thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "app/app_error.h"
+#include "app/chain_source.h"
+#include "app/load_progress.h"
+#include "app/load_source.h"
+#include "engine/market/snapshot.h"
+#include "feed/chain_request.h"
+#include "store/store.h"
+
+namespace quandrel_lib {
+
+// The window's snapshots in day order, each day's in time order, and where they came from.
+struct LoadedWindow {
+  std::vector<engine::market::Snapshot> snapshots;
+  LoadSource source;
+};
+
+// The current time in whole seconds since 1970-01-01 UTC.
+using UtcClock = std::function<std::int64_t()>;
+
+// The system clock.
+std::int64_t system_utc_seconds();
+
+std::expected<LoadedWindow, AppError> load_through_cache(
+    const ChainSource* source, const feed::ChainRequest& request, const store::Store& store,
+    std::mutex& load_lock, std::atomic<bool>& cancel, const ProgressCallback& progress,
+    const UtcClock& now_utc_seconds = system_utc_seconds);
+
+}  // namespace quandrel_lib

@@ -1,0 +1,333 @@
+#include "app/load_through_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/keyless_databento.h"
+#include "databento/error.h"
+#include "platform/json/json.h"
+#include "testing/temp_dir.h"
+
+namespace quandrel_lib {
+namespace {
+
+using engine::market::DayNumber;
+using engine::market::Snapshot;
+
+constexpr DayNumber kToday = 20000;  // the clock below reads 17:00 UTC of this day
+constexpr std::int64_t kNow = std::int64_t{kToday} * 86400 + 17 * 3600;
+constexpr DayNumber kFirst = 19900;  // well before yesterday
+
+// A bar per minute from `first` to `last` inclusive, one quote each.
+std::vector<Snapshot> bars(DayNumber day, std::uint16_t first, std::uint16_t last) {
+  std::vector<Snapshot> day_bars;
+  for (std::uint16_t minute = first; minute <= last; ++minute) {
+    Snapshot bar;
+    bar.time = {day, minute};
+    bar.spot = 5000;
+    bar.quotes.push_back({.strike = 5000, .bid = 1.5, .ask = 1.75, .expiry = day});
+    day_bars.push_back(std::move(bar));
+  }
+  return day_bars;
+}
+
+feed::ChainRequest window(DayNumber start, DayNumber end, std::uint16_t interval = 1) {
+  return {.option_root = "SPXW",
+          .underlying = feed::underlying::Index{"SPX"},
+          .start = start,
+          .end = end,
+          .interval_minutes = interval,
+          .max_dte = 0,
+          .session_start_minute = 950,
+          .session_end_minute = 960,
+          .rate = 0.04,
+          .dividend_yield = 0.01};
+}
+
+// A source whose answers the test scripts; it records every call.
+class ScriptedSource final : public ChainSource {
+ public:
+  using Script = std::function<std::expected<FetchedDay, AppError>(DayNumber)>;
+
+  explicit ScriptedSource(std::size_t in_flight = 8, Script script = {})
+      : in_flight_(in_flight), script_(std::move(script)) {}
+
+  Vendor vendor() const override {
+    ++vendor_calls;
+    return vendor::ThetaData{thetadata::ApiVersion::V2};
+  }
+  std::expected<FetchedDay, AppError> snapshots(const feed::ChainRequest& day) const override {
+    EXPECT_EQ(day.start, day.end);
+    {
+      const std::lock_guard hold(mutex_);
+      fetched_.insert(day.start);
+    }
+    if (script_) return script_(day.start);
+    return FetchedDay{bars(day.start, 950, 960)};
+  }
+  feed::ChainRequest cache_pull(const feed::ChainRequest& request) const override {
+    ++cache_pull_calls;
+    return request;
+  }
+  std::expected<void, AppError> can_pull(std::uint64_t days) const override {
+    can_pull_days.push_back(days);
+    return {};
+  }
+  std::size_t days_in_flight(const feed::ChainRequest&) const override { return in_flight_; }
+
+  std::set<DayNumber> fetched() const {
+    const std::lock_guard hold(mutex_);
+    return fetched_;
+  }
+  std::size_t calls() const {
+    return fetched().size() + cache_pull_calls + can_pull_days.size() + vendor_calls;
+  }
+
+  mutable std::atomic<int> cache_pull_calls = 0;
+  mutable std::vector<std::uint64_t> can_pull_days;
+  mutable std::atomic<int> vendor_calls = 0;
+
+ private:
+  std::size_t in_flight_;
+  Script script_;
+  mutable std::mutex mutex_;
+  mutable std::set<DayNumber> fetched_;
+};
+
+class LoadThroughCache : public ::testing::Test {
+ protected:
+  std::expected<LoadedWindow, AppError> load(const ChainSource* source,
+                                             const feed::ChainRequest& request) {
+    return load_through_cache(
+        source, request, store_, lock_, cancel_,
+        [this](const LoadProgress& message) { messages_.push_back(message); }, [] { return kNow; });
+  }
+
+  // The days of the 1-minute series still missing for `request`'s need.
+  std::vector<store::DayRange> missing(const feed::ChainRequest& request) const {
+    return store_
+        .missing_ranges({request.option_root, 1},
+                        {request.max_dte, request.session_start_minute, request.session_end_minute},
+                        request.start, request.end)
+        .value();
+  }
+
+  testing_support::TempDir dir_;
+  store::Store store_{dir_.path()};
+  std::mutex lock_;
+  std::atomic<bool> cancel_ = false;
+  std::vector<LoadProgress> messages_;
+};
+
+TEST_F(LoadThroughCache, CachedWindowMakesNoSourceCallAndSendsNoMessage) {
+  ScriptedSource first;
+  ASSERT_TRUE(load(&first, window(kFirst, kFirst + 2)));
+  messages_.clear();
+
+  ScriptedSource second;
+  for (const ChainSource* source :
+       {static_cast<const ChainSource*>(&second), static_cast<const ChainSource*>(nullptr)}) {
+    auto loaded = load(source, window(kFirst, kFirst + 2));
+    ASSERT_TRUE(loaded) << platform::json::to_text(to_wire(loaded.error()));
+    EXPECT_EQ(loaded->source, (LoadSource{.pulled_from = {}, .days_cached = 3, .days_pulled = 0}));
+    EXPECT_EQ(loaded->snapshots.size(), 3u * 11);
+    EXPECT_EQ(loaded->snapshots.front().rate, 0.04);
+  }
+  EXPECT_EQ(second.calls(), 0u);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(LoadThroughCache, CoarserRequestIsServedThinnedFromTheOneMinuteSeries) {
+  ScriptedSource source;
+  ASSERT_TRUE(load(&source, window(kFirst, kFirst)));
+
+  auto loaded = load(nullptr, window(kFirst, kFirst, 5));
+  ASSERT_TRUE(loaded);
+  std::vector<std::uint16_t> minutes;
+  for (const Snapshot& bar : loaded->snapshots) minutes.push_back(bar.time.minute_et);
+  EXPECT_EQ(minutes, (std::vector<std::uint16_t>{950, 955, 960}));
+  EXPECT_FALSE(loaded->source.pulled_from);
+}
+
+TEST_F(LoadThroughCache, AnyMissingDayWithoutSourceIsNoSource) {
+  ScriptedSource source;
+  ASSERT_TRUE(load(&source, window(kFirst, kFirst + 1)));
+  EXPECT_EQ(load(nullptr, window(kFirst, kFirst + 2)).error(), AppError(app_error::NoSource{}));
+}
+
+TEST_F(LoadThroughCache, TwentyDaysEightInFlightSendTwentyThreeMessagesInOrder) {
+  ScriptedSource source(8);
+  auto loaded = load(&source, window(kFirst, kFirst + 19));
+  ASSERT_TRUE(loaded);
+
+  std::vector<LoadProgress> expected;
+  for (std::uint64_t done = 0; done < 20; ++done) {
+    if (done % 8 == 0) expected.push_back({done, 20, kFirst + static_cast<DayNumber>(done)});
+    expected.push_back({done + 1, 20, kFirst + static_cast<DayNumber>(done)});
+  }
+  EXPECT_EQ(messages_, expected);
+  EXPECT_EQ(platform::json::to_text(messages_.front()),
+            R"({"days_done":0,"days_total":20,"date":19900})");
+  EXPECT_EQ(source.can_pull_days, std::vector<std::uint64_t>{20});
+  EXPECT_EQ(source.vendor_calls, 1);
+  EXPECT_EQ(
+      platform::json::to_text(loaded->source),
+      R"({"pulled_from":{"vendor":"theta","version":"v2"},"days_cached":0,"days_pulled":20})");
+  EXPECT_EQ(loaded->snapshots.size(), 20u * 11);
+}
+
+TEST_F(LoadThroughCache, CancelDuringSecondBatchKeepsItAndStopsBeforeTheThird) {
+  ScriptedSource source(8, [this](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    if (day == kFirst + 9) cancel_ = true;
+    return FetchedDay{bars(day, 950, 960)};
+  });
+  EXPECT_EQ(load(&source, window(kFirst, kFirst + 19)).error(), AppError(app_error::Cancelled{}));
+  ASSERT_EQ(messages_.size(), 1u + 8 + 1 + 8 + 1);
+  EXPECT_EQ(messages_.back(), (LoadProgress{16, 20, kFirst + 16}));
+  EXPECT_EQ(source.vendor_calls, 0);
+
+  ScriptedSource next;
+  auto loaded = load(&next, window(kFirst, kFirst + 19));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(next.fetched(),
+            (std::set<DayNumber>{kFirst + 16, kFirst + 17, kFirst + 18, kFirst + 19}));
+  EXPECT_EQ(loaded->source.days_pulled, 4u);
+  EXPECT_EQ(loaded->source.days_cached, 16u);
+}
+
+TEST_F(LoadThroughCache, FailureOnThirdDayOfBatchKeepsTheFirstTwoOnly) {
+  const AppError refused = databento::DatabentoError(databento::ApiError{422, "bad symbol"});
+  ScriptedSource source(8, [&](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    if (day == kFirst + 2) return std::unexpected(refused);
+    return FetchedDay{bars(day, 950, 960)};
+  });
+  EXPECT_EQ(load(&source, window(kFirst, kFirst + 7)).error(), refused);
+  EXPECT_EQ(missing(window(kFirst, kFirst + 7)),
+            (std::vector<store::DayRange>{{kFirst + 2, kFirst + 7}}));
+}
+
+TEST_F(LoadThroughCache, EmptyPastDayIsKeptButUnfinishedAndClampedDaysAreNot) {
+  // Day by day: what the vendor delivers, and whether the cache keeps it.
+  struct Case {
+    DayNumber day;
+    std::vector<Snapshot> snapshots;
+    bool clamped;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {kFirst, {}, false, true},                              // a Saturday: nothing, still kept
+      {kFirst + 1, bars(kFirst + 1, 950, 955), true, false},  // cut short by a refusal
+      {kFirst + 2, bars(kFirst + 2, 950, 960), true, true},   // cut, but reached the end
+      {kToday - 1, bars(kToday - 1, 950, 955), false, true},  // yesterday: always kept
+      {kToday, bars(kToday, 950, 955), false, false},         // today, unfinished
+  };
+  std::map<DayNumber, const Case*> by_day;
+  for (const Case& c : cases) by_day[c.day] = &c;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    ScriptedSource source(8, [&](DayNumber day) -> std::expected<FetchedDay, AppError> {
+      return FetchedDay{by_day.at(day)->snapshots, by_day.at(day)->clamped};
+    });
+    auto loaded = load(&source, window(c.day, c.day));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->source.days_pulled, 1u);
+    EXPECT_EQ(messages_.back(), (LoadProgress{1, 1, c.day}));
+
+    ScriptedSource again;
+    ASSERT_TRUE(load(&again, window(c.day, c.day)));
+    EXPECT_EQ(again.fetched().size(), c.kept ? 0u : 1u);
+  }
+}
+
+TEST_F(LoadThroughCache, KeylessSourceServesACachedWindowAndCountsTheMissingDays) {
+  const KeylessDatabento keyless;
+  auto refusal = [](const char* count) {
+    return AppError(databento::DatabentoError(
+        databento::RequestError{std::string("no Databento API key is saved on this machine, and ") +
+                                count + " of this window are not in the cache"}));
+  };
+  EXPECT_EQ(load(&keyless, window(kFirst, kFirst + 2)).error(), refusal("3 days"));
+
+  ScriptedSource source;
+  feed::ChainRequest wide = full_surface(window(kFirst, kFirst + 1));
+  ASSERT_TRUE(load(&source, wide));
+  EXPECT_EQ(load(&keyless, window(kFirst, kFirst + 2, 5)).error(), refusal("1 day"));
+  auto loaded = load(&keyless, window(kFirst, kFirst + 1, 5));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->source, (LoadSource{.pulled_from = {}, .days_cached = 2, .days_pulled = 0}));
+}
+
+TEST_F(LoadThroughCache, FailedRequestCheckComesBeforeTheCache) {
+  feed::ChainRequest request = window(kFirst + 1, kFirst);
+  request.option_root = "not a root";  // the cache would refuse this key
+  ScriptedSource source;
+  EXPECT_EQ(load(&source, request).error(),
+            AppError(app_error::Request{"end date precedes start date"}));
+  EXPECT_EQ(source.calls(), 0u);
+}
+
+TEST_F(LoadThroughCache, SecondLoadWaitsForTheFirst) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> fetching;
+  ScriptedSource slow(1, [&](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    fetching.set_value();
+    released.wait();
+    return FetchedDay{bars(day, 950, 960)};
+  });
+  ScriptedSource second;
+  auto first_load = std::async(std::launch::async, [&] {
+    return load_through_cache(&slow, window(kFirst, kFirst), store_, lock_, cancel_, {},
+                              [] { return kNow; });
+  });
+  fetching.get_future().wait();
+  auto second_load = std::async(std::launch::async, [&] {
+    return load_through_cache(&second, window(kFirst, kFirst + 1), store_, lock_, cancel_, {},
+                              [] { return kNow; });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(second.cache_pull_calls, 0);
+  release.set_value();
+  ASSERT_TRUE(first_load.get());
+  ASSERT_TRUE(second_load.get());
+  EXPECT_EQ(second.fetched(), std::set<DayNumber>{kFirst + 1});
+}
+
+TEST_F(LoadThroughCache, ThrowingSourceEndsInternalAndFreesTheLock) {
+  ScriptedSource throwing(8, [](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    if (day == kFirst + 1) throw std::runtime_error("vendor reader broke");
+    return FetchedDay{bars(day, 950, 960)};
+  });
+  EXPECT_EQ(load(&throwing, window(kFirst, kFirst + 3)).error(),
+            AppError(app_error::Internal{"vendor reader broke"}));
+  EXPECT_EQ(throwing.fetched().size(), 4u);  // every thread ran and was joined
+
+  ScriptedSource next;
+  auto loaded = load(&next, window(kFirst, kFirst + 3));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(next.fetched().size(), 3u);  // the first day was stored before the failure
+}
+
+TEST(ProgressOn, WritesCompactJsonOnTheChannel) {
+  struct Collecting final : ProgressChannel {
+    void send(std::string json_text) override { texts.push_back(std::move(json_text)); }
+    std::vector<std::string> texts;
+  } channel;
+  progress_on(channel)({3, 20, 19782});
+  EXPECT_EQ(channel.texts,
+            std::vector<std::string>{R"({"days_done":3,"days_total":20,"date":19782})"});
+}
+
+}  // namespace
+}  // namespace quandrel_lib
