@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -53,8 +52,8 @@ DayOutcome fetch_day(const ChainSource& source, const feed::ChainRequest& reques
 }
 
 // Fetches every day of a batch on its own thread and joins them all, whatever happens;
-// the outcomes come back in day order. A thread that cannot be started ends the batch
-// with "internal" once the started ones have been joined.
+// the outcomes come back in day order. A thread that cannot be started (or whose request
+// cannot be copied) ends the batch with "internal" once the started ones have been joined.
 std::expected<std::vector<DayOutcome>, AppError> fetch_batch(const ChainSource& source,
                                                              const feed::ChainRequest& pull,
                                                              std::span<const DayNumber> days) {
@@ -67,7 +66,8 @@ std::expected<std::vector<DayOutcome>, AppError> fetch_batch(const ChainSource& 
       threads.emplace_back([&source, &outcomes, request = one_day(pull, days[i]), i] {
         outcomes[i] = fetch_day(source, request);
       });
-    } catch (const std::system_error& failure) {
+    } catch (const std::exception& failure) {
+      // The started threads must be joined before anything unwinds past them.
       start_failure = internal(failure);
       break;
     }
