@@ -1,0 +1,82 @@
+// A fake ThetaData Terminal on 127.0.0.1 for tests and benchmarks of the ThetaData client.
+//
+// It speaks API versions 2 and 3 on one ephemeral port (the paths tell them apart) and
+// answers, from a FakeMarket (testing/fake_terminal_pages.h), the requests the client
+// makes: expiration lists, the version-3 one-day quotes of all expirations within max_dte,
+// the quotes of one expiration over a window (version-2 bulk answers paged by contracts
+// with `next_page` links when asked to), and index or stock prices. A request whose
+// answer would hold no quote gets the terminal's no-data status 472; an unknown path 404.
+//
+// Tests change answers through intercept(): it sees every request first and may answer in
+// the fake's place (an error status, a body of its own). The fake also counts what it
+// serves: every request target in arrival order, and the most requests it was serving at
+// the same time (with set_delay() making requests overlap long enough to be seen).
+//
+// Configure it (market, form, paging, delay, interceptor) before the client runs; the
+// accessors that report are thread-safe. The constructor throws std::runtime_error when it
+// cannot listen.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/fake_terminal_pages.h"
+#include "testing/http_server.h"
+
+namespace testing_support {
+
+struct FakeRequest {
+  std::string path;                          // "/v3/option/history/quote"
+  std::map<std::string, std::string> query;  // names to values, percent-decoded
+  std::string target;                        // as on the request line
+  std::size_t seen = 0;                      // earlier requests for the same path
+};
+
+class FakeTerminal {
+ public:
+  FakeTerminal();
+
+  // "http://127.0.0.1:<port>": the base URL to point a client at.
+  std::string base_url() const;
+
+  FakeMarket market;
+  ChainForm v3_form = ChainForm::Grouped;
+  // Contracts per version-2 bulk page; 0 answers every bulk request in one page.
+  std::size_t v2_page_contracts = 0;
+
+  void set_delay(std::chrono::milliseconds delay) { delay_ = delay; }
+  void intercept(std::function<std::optional<ScriptedAnswer>(const FakeRequest&)> f) {
+    intercept_ = std::move(f);
+  }
+
+  std::vector<std::string> targets() const;
+  std::size_t max_in_flight() const { return max_in_flight_.load(); }
+
+  // The answer the fake gives to `request` by itself (without interceptor or delay).
+  ScriptedAnswer answer(const FakeRequest& request) const;
+
+ private:
+  ScriptedAnswer serve(const RecordedRequest& request);
+
+  HttpServer server_;
+  std::chrono::milliseconds delay_{0};
+  std::function<std::optional<ScriptedAnswer>(const FakeRequest&)> intercept_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> targets_;
+  std::map<std::string, std::size_t> seen_;
+  std::atomic<std::size_t> in_flight_{0};
+  std::atomic<std::size_t> max_in_flight_{0};
+};
+
+// A port on 127.0.0.1 that nothing listens on (it was free a moment ago).
+std::uint16_t closed_port();
+
+}  // namespace testing_support
