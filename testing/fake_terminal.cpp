@@ -119,7 +119,21 @@ ScriptedAnswer FakeTerminal::serve(const RecordedRequest& recorded) {
   if (intercept_) answered = intercept_(request);
   ScriptedAnswer out;
   try {
-    out = answered ? std::move(*answered) : answer(request);
+    if (answered) {
+      out = std::move(*answered);
+    } else if (cache_answers) {
+      std::unique_lock lock(mutex_);
+      auto cached = cache_.find(request.target);
+      if (cached == cache_.end()) {
+        lock.unlock();
+        ScriptedAnswer rendered = answer(request);
+        lock.lock();
+        cached = cache_.emplace(request.target, std::move(rendered)).first;
+      }
+      out = cached->second;
+    } else {
+      out = answer(request);
+    }
   } catch (const std::exception& e) {  // a parameter missing or not a number
     out = status(473, std::string("Invalid parameters: ") + e.what());
   }

@@ -51,6 +51,10 @@ class FakeTerminal {
   ChainForm v3_form = ChainForm::Grouped;
   // Contracts per version-2 bulk page; 0 answers every bulk request in one page.
   std::size_t v2_page_contracts = 0;
+  // Keep every answer the fake renders and give it again for the same target, so that
+  // rendering costs nothing after the first time (for benchmarks; the market must not
+  // change afterwards).
+  bool cache_answers = false;
 
   void set_delay(std::chrono::milliseconds delay) { delay_ = delay; }
   void intercept(std::function<std::optional<ScriptedAnswer>(const FakeRequest&)> f) {
@@ -72,6 +76,7 @@ class FakeTerminal {
   mutable std::mutex mutex_;
   std::vector<std::string> targets_;
   std::map<std::string, std::size_t> seen_;
+  std::map<std::string, ScriptedAnswer> cache_;
   std::atomic<std::size_t> in_flight_{0};
   std::atomic<std::size_t> max_in_flight_{0};
 };
