@@ -106,6 +106,8 @@ std::expected<std::optional<std::vector<std::string>>, ThetaError> Client::fetch
       } else {
         failure = std::move(response.error());
       }
+      // No answer, or a body that could not be read: a terminal that is not running refuses
+      // the connection and is reported at once; anything else may clear by itself.
       if (failure) {
         if (says_refused(failure->message) || retries == 0) {
           return std::unexpected(UnreachableError{failure->url, failure->message});
@@ -134,8 +136,9 @@ std::expected<std::optional<std::vector<std::string>>, ThetaError> Client::fetch
                                                std::to_string(kPageLimit) + " pages for " + url));
     }
     if (!next || next->empty() || *next == "null") return pages;
-    if (*next == current)
+    if (*next == current) {
       return std::unexpected(ThetaError::parse("next_page loops back to " + *next));
+    }
     // The link is followed as given, so it must not lead the client off this machine.
     if (!on_loopback(*next)) {
       return std::unexpected(ThetaError::parse("next_page leaves the loopback host: " + *next));
