@@ -148,7 +148,36 @@ std::string format_number(double value) {
 
 namespace v3 {
 
+namespace {
+
+// The form the terminal writes, "YYYY-MM-DDTHH:MM" followed by ":" or nothing, read at
+// fixed places; for such a text the general rules give the same answer, only slower.
+bool is_plain_timestamp(std::string_view t) {
+  if (t.size() < 16 || (t.size() > 16 && t[16] != ':')) return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15}) {
+    if (!is_digit(t[i])) return false;
+  }
+  return t[4] == '-' && t[7] == '-' && t[10] == 'T' && t[13] == ':';
+}
+
+int digits_at(std::string_view t, std::size_t at, std::size_t count) {
+  int v = 0;
+  for (std::size_t i = at; i < at + count; ++i) v = v * 10 + (t[i] - '0');
+  return v;
+}
+
+}  // namespace
+
 std::optional<engine::market::Timestamp> read_timestamp(std::string_view text) {
+  if (is_plain_timestamp(text)) {
+    const int hour = digits_at(text, 11, 2), minute = digits_at(text, 14, 2);
+    if (hour > 23 || minute > 59) return std::nullopt;
+    auto date = engine::market::date_from_yyyymmdd(
+        digits_at(text, 0, 4) * 10000 + digits_at(text, 5, 2) * 100 + digits_at(text, 8, 2));
+    if (!date) return std::nullopt;
+    return engine::market::Timestamp{*date,
+                                     static_cast<engine::market::MinuteOfDay>(hour * 60 + minute)};
+  }
   const std::string_view trimmed = trim_unicode(text);
   const std::size_t t = trimmed.find('T');
   if (t == std::string_view::npos) return std::nullopt;

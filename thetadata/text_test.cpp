@@ -50,6 +50,16 @@ TEST(ParseTimestamp, TakesHourAndMinuteAndIgnoresWhatFollows) {
   }
 }
 
+TEST(ParseTimestamp, TheTerminalsOwnFormReadsAsTheGeneralRulesReadIt) {
+  // A leading space takes a text off the quick path for the terminal's usual form.
+  for (const char* text :
+       {"2024-01-05T09:30:00.000", "2024-01-05T16:00", "2023-02-30T10:00:01", "0000-01-05T00:00",
+        "2024-01-05T23:59", "2024-01-05T24:00", "2024-01-05T09:60", "2024-13-05T09:30",
+        "2024-01-00T09:30:00", "2024-01-05T09:30Z", "2024-01-05T09:30:", "9999-12-31T23:59:59"}) {
+    EXPECT_EQ(v3::read_timestamp(text), v3::read_timestamp(std::string(" ") + text)) << text;
+  }
+}
+
 TEST(ParseRight, AcceptsTheLettersAndWordsInAnyCase) {
   for (const char* text : {" CALL ", "Call", "c", "C"}) {
     EXPECT_EQ(parse_right(text), OptionType::Call) << text;
