@@ -1,19 +1,29 @@
-// Reading Databento quote-bar answers: our line reader with the record's bid, ask and time,
-// beside simdjson (on-demand, document stream) extracting the same members from the same
-// JSON lines; and the Eastern-time and parity steps a fetch takes per line and per bar.
+// Reading Databento quote-bar answers. The client pulling a whole day of 1-minute quotes
+// (about two million lines) from a loopback server shaped like the historical API, from
+// the zstd body to the mids of every bar and the snapshots; our general line reader with
+// the record's bid, ask and time, beside simdjson (on-demand, document stream) extracting
+// the same members from the same JSON lines; and the Eastern-time and parity steps a fetch
+// takes per line and per bar.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
 
+#include "databento/client.h"
 #include "databento/dbn/record.h"
 #include "databento/eastern.h"
 #include "databento/parity.h"
 #include "databento/parse_line.h"
+#include "feed/http/agent_transport.h"
+#include "testing/fake_databento_lines.h"
+#include "testing/http_server.h"
+#include "testing/zstd_frames.h"
 
 namespace {
 
@@ -120,6 +130,107 @@ BENCHMARK(BM_SimdjsonQuoteLines)
     ->Name("databento/simdjson_anchor/quote_bars")
     ->Unit(benchmark::kMillisecond);
 
+// One day of SPXW as the historical API serves it: definitions of 5,120 contracts (8
+// daily expiries of 320 strikes, calls and puts), then 391 one-minute bars each quoting every
+// contract, 2,001,920 quote lines in all, one zstd frame per bar.
+class ServedDay {
+ public:
+  static constexpr engine::market::DayNumber kDay = 19790;  // 2024-03-08
+  static constexpr int kExpiries = 8;
+  static constexpr int kStrikes = 320;
+  static constexpr int kBars = 391;
+  static constexpr std::size_t kQuoteLines = std::size_t{kExpiries} * kStrikes * 2 * kBars;
+
+  ServedDay() {
+    using testing_support::fake_databento::definition_line;
+    using testing_support::fake_databento::quote_line;
+    std::string text;
+    for (std::uint32_t id = 0; id < kContracts; ++id) {
+      text += definition_line(instrument(id), symbol(id), kMidnight) + "\n";
+    }
+    definitions_ = testing_support::zstd_frames(text);
+    std::mt19937_64 rng(3);
+    for (int bar = 0; bar < kBars; ++bar) {
+      text.clear();
+      const std::int64_t stamp = kMidnight + (570 + 1 + bar) * 60;
+      for (std::uint32_t id = 0; id < kContracts; ++id) {
+        const double mid = fair(id) + static_cast<double>(rng() % 20) * 0.05;
+        text += quote_line(instrument(id), stamp, mid - 0.05, mid + 0.05) + "\n";
+      }
+      quotes_ += testing_support::zstd_frames(text);
+    }
+    server_.respond([this](const testing_support::RecordedRequest& request) {
+      const bool definitions = request.body.find("schema=definition") != std::string::npos;
+      return testing_support::ScriptedAnswer{.body = definitions ? definitions_ : quotes_};
+    });
+  }
+
+  std::string base_url() const { return server_.url(""); }
+  std::size_t compressed_bytes() const { return quotes_.size(); }
+
+ private:
+  static constexpr std::uint32_t kContracts = kExpiries * kStrikes * 2;
+  static constexpr std::int64_t kMidnight = 1709874000;  // 2024-03-08 05:00 UTC
+
+  static std::uint32_t instrument(std::uint32_t contract) { return 1'000'003 + contract * 7919; }
+  static int expiry_of(std::uint32_t contract) { return static_cast<int>(contract / 2 / kStrikes); }
+  static double strike_of(std::uint32_t contract) { return 3700 + 5.0 * (contract / 2 % kStrikes); }
+  static bool is_call(std::uint32_t contract) { return contract % 2 == 0; }
+
+  // "SPXW  2403DDCSSSSSSSS", expiring on the day and on each of the seven after it.
+  static std::string symbol(std::uint32_t contract) {
+    char text[32];
+    std::snprintf(text, sizeof text, "SPXW  2403%02d%c%08d", 8 + expiry_of(contract),
+                  is_call(contract) ? 'C' : 'P',
+                  static_cast<int>(std::lround(strike_of(contract) * 1000)));
+    return text;
+  }
+
+  // A price near parity with a spot of 4500.
+  static double fair(std::uint32_t contract) {
+    const double intrinsic =
+        is_call(contract) ? 4500 - strike_of(contract) : strike_of(contract) - 4500;
+    return std::max(intrinsic, 0.0) + 2 + 3 * expiry_of(contract);
+  }
+
+  testing_support::HttpServer server_;
+  std::string definitions_;
+  std::string quotes_;
+};
+
+void BM_ClientQuoteDay(benchmark::State& state) {
+  static const ServedDay day;
+  const feed::http::AgentTransport transport;
+  const databento::Client client(transport, "bench-key",
+                                 databento::ClientOptions{.base_url = day.base_url()});
+  const feed::ChainRequest request{.option_root = "SPXW",
+                                   .underlying = feed::underlying::Index{"SPX"},
+                                   .start = ServedDay::kDay,
+                                   .end = ServedDay::kDay,
+                                   .interval_minutes = 1,
+                                   .max_dte = 3660,
+                                   .session_start_minute = 570,
+                                   .session_end_minute = 960,
+                                   .rate = 0.05,
+                                   .dividend_yield = 0.01};
+  for (auto _ : state) {
+    auto fetched = client.snapshots(request);
+    if (!fetched || fetched->snapshots.size() != ServedDay::kBars) {
+      state.SkipWithError("the day did not come through");
+      return;
+    }
+    benchmark::DoNotOptimize(fetched);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ServedDay::kQuoteLines));
+  state.counters["zstd_MB"] = static_cast<double>(day.compressed_bytes()) / 1e6;
+}
+// Lines per second of the calling thread's CPU time, which includes receiving and
+// decompressing the body; the server runs on threads of its own.
+BENCHMARK(BM_ClientQuoteDay)
+    ->Name("databento/client/quote_day_from_loopback")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void BM_EasternFromUtcSeconds(benchmark::State& state) {
   std::int64_t seconds = k20240308At143100;
   for (auto _ : state) {
@@ -141,7 +252,8 @@ void BM_ParitySpots(benchmark::State& state) {
         const double strike = 4000 + 5.0 * k;
         const double call = std::max(4500.0 - strike, 0.0) + static_cast<double>(rng() % 100) / 10;
         const double put = std::max(strike - 4500.0, 0.0) + static_cast<double>(rng() % 100) / 10;
-        pairs[databento::parity::Key::of(expiry, strike)] = {call, put};
+        pairs.emplace_back(databento::parity::Key::of(expiry, strike),
+                           databento::parity::Pair{call, put});
       }
     }
   }

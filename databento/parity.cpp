@@ -14,9 +14,9 @@ struct Choice {
   double put;
 };
 
-// The nearest expiry's pair with the smallest call-put gap; the map's order makes the
+// The nearest expiry's pair with the smallest call-put gap; the pairs' order makes the
 // first expiry seen the nearest and the first strike seen the lowest.
-std::optional<Choice> choose(const std::map<Key, Pair>& pairs) {
+std::optional<Choice> choose(const BarPairs& pairs) {
   std::optional<Choice> best;
   for (const auto& [key, pair] : pairs) {
     if (!pair.call || !pair.put) continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/market/timestamp.h"
@@ -34,8 +35,12 @@ struct Key {
   friend auto operator<=>(const Key&, const Key&) = default;
 };
 
-// Every bar's pairs, by bar time and then by expiry and strike.
-using Bars = std::map<engine::market::Timestamp, std::map<Key, Pair>>;
+// One bar's pairs, in ascending order of their keys, each key once: a flat map, so that a
+// day of a whole option surface (a million pairs) costs no allocation per pair.
+using BarPairs = std::vector<std::pair<Key, Pair>>;
+
+// Every bar's pairs, by bar time.
+using Bars = std::map<engine::market::Timestamp, BarPairs>;
 
 // One (bar, spot) estimate, in the form the quote assembly takes underlying prices.
 using Spot = feed::assemble::UnderlyingPrice;
@@ -46,7 +51,8 @@ using Spot = feed::assemble::UnderlyingPrice;
 //   spot = (call - put + strike * e^(-rate * T)) * e^(dividend_yield * T),
 // T being the years from the bar to 16:00 Eastern of the expiry day (0 once past it). A bar
 // without such a pair, or whose estimate is not finite and positive, gets no spot.
-// Rate and yield are continuous fractions per year. Pure; safe from any thread.
+// Rate and yield are continuous fractions per year. REQUIRES: each bar's pairs ascend by
+// key, without repeats. Pure; safe from any thread.
 std::vector<Spot> parity_spots(const Bars& bars, double rate, double dividend_yield);
 
 }  // namespace databento::parity

@@ -4,6 +4,7 @@
 
 #include "databento/dbn/quick_quote.h"
 #include "databento/eastern.h"
+#include "databento/floor_div.h"
 #include "databento/osi.h"
 #include "databento/parse_line.h"
 #include "feed/assemble.h"
@@ -52,28 +53,43 @@ std::expected<void, DatabentoError> WindowChain::add_definition(std::string_view
 }
 
 std::expected<void, DatabentoError> WindowChain::add_quote(std::string_view line) {
-  std::optional<dbn::Record> record = dbn::read_quote_quickly(line);
-  if (!record) {
-    auto general = parse_line(line);
-    if (!general) return std::unexpected(std::move(general.error()));
-    record = std::move(*general);
+  dbn::Record quick;
+  if (dbn::read_quote_quickly(line, quick)) {
+    add_quote_record(quick);
+    return {};
   }
-  if (!record->hd) return {};
-  const auto contract = contracts_.find(record->hd->instrument_id);
-  if (contract == contracts_.end()) return {};
-  const std::optional<std::int64_t> seconds = record->utc_seconds();
-  if (!seconds) return {};
-  const Timestamp bar = bar_of(eastern::eastern_from_utc_seconds(*seconds));
+  auto general = parse_line(line);
+  if (!general) return std::unexpected(std::move(general.error()));
+  add_quote_record(*general);
+  return {};
+}
+
+void WindowChain::add_quote_record(const dbn::Record& record) {
+  if (!record.hd) return;
+  if (!slots_numbered_) number_slots();
+  const std::uint32_t id = record.hd->instrument_id;
+  const auto contract = std::lower_bound(by_id_.begin(), by_id_.end(), id,
+                                         [](const std::pair<std::uint32_t, Contract>& entry,
+                                            std::uint32_t key) { return entry.first < key; });
+  if (contract == by_id_.end() || contract->first != id) return;
+  const std::optional<std::int64_t> seconds = record.utc_seconds();
+  if (!seconds) return;
+  // A bar's records share their minute: convert each UTC minute once.
+  const std::int64_t utc_minute = floor_div(*seconds, 60);
+  if (utc_minute != last_utc_minute_) {
+    last_utc_minute_ = utc_minute;
+    last_bar_ = bar_of(eastern::eastern_from_utc_seconds(utc_minute * 60));
+  }
+  const Timestamp bar = last_bar_;
   if (bar.date != day_ || bar.minute_et < request_.session_start_minute ||
       bar.minute_et > request_.session_end_minute ||
       (bar.minute_et - request_.session_start_minute) % request_.interval_minutes != 0) {
-    return {};
+    return;
   }
-  const std::optional<dbn::BidAsk> market = record->market();
-  if (!market) return {};
+  const std::optional<dbn::BidAsk> market = record.market();
+  if (!market) return;
 
-  if (!slots_numbered_) number_slots();
-  const Contract& c = contract->second;  // numbering changes values only, never the table
+  const Contract& c = contract->second;
   rows_.push_back(feed::QuoteRow{.time = bar,
                                  .strike = c.strike,
                                  .bid = market->bid,
@@ -90,7 +106,7 @@ std::expected<void, DatabentoError> WindowChain::add_quote(std::string_view line
     const double mid = (market->ask + std::max(market->bid, 0.0)) / 2;
     (c.right == engine::types::OptionType::Call ? pair.call : pair.put) = mid;
   }
-  return {};
+  return;
 }
 
 void WindowChain::number_slots() {
@@ -98,30 +114,52 @@ void WindowChain::number_slots() {
   for (const auto& [id, c] : contracts_) slot_keys_.push_back(parity::Key::of(c.expiry, c.strike));
   std::sort(slot_keys_.begin(), slot_keys_.end());
   slot_keys_.erase(std::unique(slot_keys_.begin(), slot_keys_.end()), slot_keys_.end());
-  for (auto& [id, c] : contracts_) {
+  by_id_.assign(contracts_.begin(), contracts_.end());
+  std::sort(by_id_.begin(), by_id_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [id, c] : by_id_) {
     const auto at =
         std::lower_bound(slot_keys_.begin(), slot_keys_.end(), parity::Key::of(c.expiry, c.strike));
     c.slot = static_cast<std::uint32_t>(at - slot_keys_.begin());
   }
   open_pairs_.assign(slot_keys_.size(), parity::Pair{});
   slots_numbered_ = true;
+  // Room for every contract quoted at every bar of the session, so that a day of millions
+  // of rows is not copied again and again as it grows; pages never written cost nothing.
+  const std::size_t bars =
+      (request_.session_end_minute - request_.session_start_minute) / request_.interval_minutes +
+      1u;
+  rows_.reserve(rows_.size() + contracts_.size() * bars);
 }
 
 void WindowChain::close_bar() {
   if (!open_bar_) return;
-  // Slots in ascending order are keys in ascending order: each insertion lands right after
-  // the one before, where the hint points.
+  // Slots in ascending order are keys in ascending order.
   std::sort(touched_.begin(), touched_.end());
-  std::map<parity::Key, parity::Pair>& pairs = mids_[*open_bar_];
-  auto hint = pairs.begin();
-  for (const std::uint32_t slot : touched_) {
-    parity::Pair& open = open_pairs_[slot];
-    hint = pairs.try_emplace(hint, slot_keys_[slot]);
-    if (open.call) hint->second.call = open.call;
-    if (open.put) hint->second.put = open.put;
-    open = parity::Pair{};
-    ++hint;
+  parity::BarPairs& pairs = mids_[*open_bar_];
+  if (pairs.empty()) {
+    pairs.reserve(touched_.size());
+    for (const std::uint32_t slot : touched_)
+      pairs.emplace_back(slot_keys_[slot], open_pairs_[slot]);
+  } else {
+    // The bar came before (its lines were not in time order): the later mids win side by side.
+    parity::BarPairs merged;
+    merged.reserve(pairs.size() + touched_.size());
+    auto earlier = pairs.begin();
+    for (const std::uint32_t slot : touched_) {
+      const parity::Key& key = slot_keys_[slot];
+      while (earlier != pairs.end() && earlier->first < key) merged.push_back(*earlier++);
+      parity::Pair pair =
+          earlier != pairs.end() && earlier->first == key ? (earlier++)->second : parity::Pair{};
+      const parity::Pair& later = open_pairs_[slot];
+      if (later.call) pair.call = later.call;
+      if (later.put) pair.put = later.put;
+      merged.emplace_back(key, pair);
+    }
+    merged.insert(merged.end(), earlier, pairs.end());
+    pairs = std::move(merged);
   }
+  for (const std::uint32_t slot : touched_) open_pairs_[slot] = parity::Pair{};
   touched_.clear();
   open_bar_.reset();
 }

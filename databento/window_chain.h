@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "databento/dbn/record.h"
 #include "databento/error.h"
 #include "databento/parity.h"
 #include "engine/market/snapshot.h"
@@ -59,7 +60,7 @@ class WindowChain {
 
  private:
   // A kept contract; its root is the request's. `slot` numbers the contract's expiry and
-  // strike among the day's, in the order of parity::Key.
+  // strike among the day's, in the order of parity::Key (set in by_id_ only).
   struct Contract {
     engine::market::DayNumber expiry;
     engine::types::OptionType right;
@@ -67,14 +68,22 @@ class WindowChain {
     std::uint32_t slot = 0;
   };
 
+  void add_quote_record(const dbn::Record& record);
   void number_slots();
   void close_bar();
 
   const feed::ChainRequest& request_;
   engine::market::DayNumber day_ = 0;
   std::unordered_map<std::uint32_t, Contract> contracts_;
+  // The day's contracts by id, frozen once quotes begin: a binary search in one block of
+  // memory costs less per quote line than a hash table's scattered nodes.
+  std::vector<std::pair<std::uint32_t, Contract>> by_id_;
   std::vector<feed::QuoteRow> rows_;
   parity::Bars mids_;
+
+  // The bar of the last quote's UTC minute.
+  std::optional<std::int64_t> last_utc_minute_;
+  engine::market::Timestamp last_bar_;
 
   // Quote lines arrive bar by bar, so the mids of the bar being read are gathered by slot
   // and filed into mids_ when another bar starts, sparing a map search per line.

@@ -1,7 +1,9 @@
 #include "databento/dbn/quick_quote.h"
 
-#include <charconv>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "databento/text.h"
@@ -9,46 +11,97 @@
 namespace databento::dbn {
 namespace {
 
+static_assert(std::endian::native == std::endian::little,
+              "the word tricks below read bytes in order");
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Eight bytes at a time: most of a line is plain string bytes and digits.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// Nonzero exactly when some byte of x is below n (n at most 128).
+constexpr std::uint64_t any_byte_below(std::uint64_t x, std::uint64_t n) {
+  return (x - kOnes * n) & ~x & kHighs;
+}
+
+// Nonzero exactly when some byte of x equals c.
+constexpr std::uint64_t any_byte_is(std::uint64_t x, char c) {
+  return any_byte_below(x ^ (kOnes * static_cast<unsigned char>(c)), 1);
+}
+
+// Nonzero when some byte of x ends a plain string or cannot be in one: '"', '\\', a
+// control byte or a byte outside ASCII.
+constexpr std::uint64_t any_special(std::uint64_t x) {
+  return any_byte_is(x, '"') | any_byte_is(x, '\\') | any_byte_below(x, 0x20) | (x & kHighs);
+}
+
+constexpr bool is_special(unsigned char c) {
+  return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+}
+
+// Flags in the high bit of every byte of x that is not an ASCII digit; the lowest flag is
+// always a true one.
+constexpr std::uint64_t non_digits(std::uint64_t x) {
+  return ((x + 0x4646464646464646) | (x - 0x3030303030303030)) & kHighs;
+}
+
+// The value of the first n (1 to 8) bytes of x, all decimal digits, the first the most
+// significant: padded in front with "0"s to eight digits, then combined pairwise.
+constexpr std::uint64_t value_of_digits(std::uint64_t x, int n) {
+  if (n < 8) x = (x << (8 * (8 - n))) | (0x3030303030303030 >> (8 * n));
+  x = (x & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+  x = (x & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+  return (x & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> table{};
+  table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
+  return table;
+}();
+
 // A cursor over one line that gives up (answers false) at anything outside the shape.
+// Between tokens it never rests on a blank: each token skips the blanks after it.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
-
-  bool at_end() {
+  explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {
     space();
-    return p_ == end_;
   }
 
-  // The next non-blank byte is `c`: take it.
+  bool at_end() const { return p_ == end_; }
+
+  // The next token is the byte `c`: take it.
   bool take(char c) {
+    if (!take_here(c)) return false;
     space();
-    if (p_ == end_ || *p_ != c) return false;
-    ++p_;
     return true;
   }
 
-  bool next_is(char c) {
-    space();
-    return p_ != end_ && *p_ == c;
-  }
+  bool next_is(char c) const { return p_ != end_ && *p_ == c; }
 
   // A string without escapes and of printable ASCII only; `out` views its content.
   bool string(std::string_view& out) {
-    if (!take('"')) return false;
+    if (!take_here('"')) return false;
     const char* start = p_;
-    while (p_ != end_) {
-      const auto c = static_cast<unsigned char>(*p_);
-      if (c == '"') {
-        out = std::string_view(start, static_cast<std::size_t>(p_ - start));
-        ++p_;
-        return true;
+    while (end_ - p_ >= 8) {
+      if (const std::uint64_t special = any_special(load8(p_))) {
+        p_ += std::countr_zero(special) / 8;  // the lowest flag is always a true one
+        return close_string(start, out);
       }
-      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
-      ++p_;
+      p_ += 8;
     }
-    return false;
+    while (p_ != end_ && !is_special(static_cast<unsigned char>(*p_))) ++p_;
+    return close_string(start, out);
   }
 
   // A member name and its colon.
@@ -66,7 +119,6 @@ class Scanner {
 
   // A value of a member that is not read: a string, a number or a literal.
   bool skip_scalar() {
-    space();
     if (p_ == end_) return false;
     std::string_view ignored;
     switch (*p_) {
@@ -79,45 +131,91 @@ class Scanner {
       case 'n':
         return literal("null");
       default:
-        return number(ignored);
+        return number();
     }
   }
 
   // A time or price: null (absent), an integer, or a string of digits, both within 64 bits.
   bool scalar(std::optional<Scalar>& out) {
-    space();
     if (p_ == end_) return false;
     if (*p_ == 'n') {
       out.reset();
       return literal("null");
     }
-    std::string_view digits;
-    if (*p_ == '"') {
-      if (!string(digits) || digits.empty()) return false;
-      for (char c : digits) {
-        if (!is_digit(c)) return false;
-      }
-    } else if (!number(digits) || !integer_lexeme(digits)) {
-      return false;
-    }
-    std::int64_t value = 0;
-    const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || at != digits.data() + digits.size()) return false;
-    out.emplace(std::in_place_index<0>, value);
+    const bool quoted = *p_ == '"';
+    if (quoted) ++p_;
+    const std::optional<std::int64_t> value = integer(/*quoted=*/quoted);
+    if (!value || (quoted && !take_here('"'))) return false;
+    out.emplace(std::in_place_index<0>, *value);
+    space();
     return true;
   }
 
-  // An unsigned 32-bit integer written without sign, fraction or exponent.
+  // An unsigned 32-bit integer written as a JSON number without sign, fraction or exponent.
   bool u32(std::uint32_t& out) {
-    std::string_view digits;
-    if (!number(digits) || !integer_lexeme(digits) || digits.front() == '-') return false;
-    const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
-    return ec == std::errc() && at == digits.data() + digits.size();
+    if (p_ != end_ && *p_ == '-') return false;
+    const std::optional<std::int64_t> value = integer(/*quoted=*/false);
+    if (!value || *value > std::numeric_limits<std::uint32_t>::max()) return false;
+    out = static_cast<std::uint32_t>(*value);
+    space();
+    return true;
   }
 
  private:
-  void space() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  [[gnu::always_inline]] void space() {
+    if (p_ != end_ && kSpace[static_cast<unsigned char>(*p_)]) [[unlikely]] {
+      while (p_ != end_ && kSpace[static_cast<unsigned char>(*p_)]) ++p_;
+    }
+  }
+
+  // At the byte that ended a string: a closing quote ends it well.
+  bool close_string(const char* start, std::string_view& out) {
+    if (!take_here('"')) return false;
+    out = std::string_view(start, static_cast<std::size_t>(p_ - 1 - start));
+    space();
+    return true;
+  }
+
+  // The next byte, with no blank before it, is `c`: take it.
+  bool take_here(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  // A decimal integer within 64 bits, read in one pass (a day holds millions): the digits
+  // of a quoted text (leading zeros allowed), or a JSON integer with an optional "-" (no
+  // leading zero, and no fraction or exponent after it).
+  std::optional<std::int64_t> integer(bool quoted) {
+    const bool negative = !quoted && p_ != end_ && *p_ == '-';
+    if (negative) ++p_;
+    const char* start = p_;
+    std::uint64_t magnitude = 0;  // 19 digits never overflow 64 unsigned bits
+    while (end_ - p_ >= 8) {
+      const std::uint64_t x = load8(p_);
+      const std::uint64_t stop = non_digits(x);
+      const int n = stop ? std::countr_zero(stop) / 8 : 8;
+      if (p_ - start + n > 19) return std::nullopt;
+      if (n > 0) magnitude = magnitude * kPowersOfTen[n] + value_of_digits(x, n);
+      p_ += n;
+      if (n < 8) break;
+    }
+    if (end_ - p_ < 8) {
+      while (p_ != end_ && is_digit(*p_) && p_ - start < 19) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p_ - '0');
+        ++p_;
+      }
+    }
+    const std::size_t count = static_cast<std::size_t>(p_ - start);
+    if (count == 0 || (p_ != end_ && is_digit(*p_))) return std::nullopt;
+    if (!quoted && ((*start == '0' && count > 1) ||
+                    (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')))) {
+      return std::nullopt;
+    }
+    constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
+    return negative ? static_cast<std::int64_t>(0 - magnitude)
+                    : static_cast<std::int64_t>(magnitude);
   }
 
   bool literal(std::string_view word) {
@@ -126,13 +224,12 @@ class Scanner {
       return false;
     }
     p_ += word.size();
+    space();
     return true;
   }
 
   // A JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-  bool number(std::string_view& lexeme) {
-    space();
-    const char* start = p_;
+  bool number() {
     if (p_ != end_ && *p_ == '-') ++p_;
     if (p_ == end_) return false;
     if (*p_ == '0') {
@@ -149,18 +246,15 @@ class Scanner {
       if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
       if (!digits()) return false;
     }
-    lexeme = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    space();
     return true;
   }
 
   bool digits() {
     const char* start = p_;
+    while (end_ - p_ >= 8 && non_digits(load8(p_)) == 0) p_ += 8;
     while (p_ != end_ && is_digit(*p_)) ++p_;
     return p_ != start;
-  }
-
-  static bool integer_lexeme(std::string_view lexeme) {
-    return lexeme.find_first_of(".eE") == std::string_view::npos;
   }
 
   const char* p_;
@@ -220,10 +314,9 @@ bool levels(Scanner& s, std::optional<Level>& out) {
 
 }  // namespace
 
-std::optional<Record> read_quote_quickly(std::string_view line) {
+bool read_quote_quickly(std::string_view line, Record& record) {
   Scanner s(trim(line));
-  if (!s.take('{')) return std::nullopt;
-  Record record;
+  if (!s.take('{')) return false;
   bool seen_hd = false;
   bool seen_recv = false;
   bool seen_levels = false;
@@ -237,8 +330,7 @@ std::optional<Record> read_quote_quickly(std::string_view line) {
     if (key == "raw_symbol") return false;
     return s.skip_scalar();
   });
-  if (!read || !s.at_end()) return std::nullopt;
-  return record;
+  return read && s.at_end();
 }
 
 }  // namespace databento::dbn

@@ -8,20 +8,20 @@
 // number, true, false or null; strings without escapes or bytes outside printable ASCII;
 // times and prices as integers or as quoted digits (at most the 64-bit range).
 //
-// Whatever it does not take, it leaves: it answers nothing, and the caller reads the line
-// with databento::parse_line, which also words any error. When it answers, the record
-// gives the same header, time and market as parse_line's record of the line would (its
-// quoted integers are held as integers, which read the same as their text). Pure; safe
-// from any thread.
+// Whatever it does not take, it leaves: it answers false, `record` is then of no use, and
+// the caller reads the line with databento::parse_line, which also words any error. When
+// it answers true, `record` gives the same header, time and market as parse_line's record
+// of the line would (its quoted integers are held as integers, which read the same as
+// their text). The record is filled in place, sparing a day's millions of lines a copy.
+// REQUIRES: `record` is default-constructed. Pure; safe from any thread.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "databento/dbn/record.h"
 
 namespace databento::dbn {
 
-std::optional<Record> read_quote_quickly(std::string_view line);
+bool read_quote_quickly(std::string_view line, Record& record);
 
 }  // namespace databento::dbn

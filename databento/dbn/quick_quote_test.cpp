@@ -16,6 +16,12 @@ using testing_support::fake_databento::quote_line;
 
 constexpr std::int64_t k20240308At143100 = 1709908260;
 
+std::optional<Record> quick_record(std::string_view line) {
+  Record record;
+  if (!read_quote_quickly(line, record)) return std::nullopt;
+  return record;
+}
+
 // What a fetch reads out of a record.
 struct Reading {
   bool has_header;
@@ -34,7 +40,7 @@ struct Reading {
 
 // The quick reading, when it answers, must be what the general reader makes of the line.
 void expect_agreement(const std::string& line) {
-  const std::optional<Record> quick = read_quote_quickly(line);
+  const std::optional<Record> quick = quick_record(line);
   if (!quick) return;
   const auto general = parse_line(line);
   ASSERT_TRUE(general.has_value()) << "taken quickly but refused in general: " << line;
@@ -48,13 +54,14 @@ std::vector<std::string> vendor_lines() {
       R"({"ts_recv":1709908260000000000,"hd":{"instrument_id":7,"ts_event":null},)"
       R"("levels":[{"bid_px":"9223372036854775807","ask_px":-5}]})",
       "\t{ \"hd\" : null , \"levels\" : [ ] , \"x\" : [ ] }\r",
+      R"({"levels":[],"hd":{"instrument_id":7},"s":"N"})",
       "{}",
   };
 }
 
 TEST(ReadQuoteQuickly, TakesTheVendorsQuoteShapes) {
   for (const std::string& line : vendor_lines()) {
-    const std::optional<Record> quick = read_quote_quickly(line);
+    const std::optional<Record> quick = quick_record(line);
     if (line.find(R"("x")") != std::string::npos) {
       EXPECT_FALSE(quick) << "a nested value of another member is left: " << line;
       continue;
@@ -62,7 +69,7 @@ TEST(ReadQuoteQuickly, TakesTheVendorsQuoteShapes) {
     ASSERT_TRUE(quick) << line;
     expect_agreement(line);
   }
-  const Reading first = Reading::of(*read_quote_quickly(vendor_lines()[0]));
+  const Reading first = Reading::of(*quick_record(vendor_lines()[0]));
   EXPECT_EQ(first, (Reading{true, 1234567, k20240308At143100, BidAsk{12.5, 12.75}}));
 }
 
@@ -96,7 +103,7 @@ TEST(ReadQuoteQuickly, LeavesWhatItDoesNotTakeToTheGeneralReader) {
       R"([{"hd":{"instrument_id":1}}])",
   };
   for (const char* line : left) {
-    EXPECT_FALSE(read_quote_quickly(line)) << line;
+    EXPECT_FALSE(quick_record(line)) << line;
   }
 }
 
@@ -115,7 +122,7 @@ TEST(ReadQuoteQuickly, AgreesWithTheGeneralReaderOnEveryLineOneEditAway) {
       }
       for (const std::string& line : edits) {
         expect_agreement(line);
-        taken += read_quote_quickly(line).has_value();
+        taken += quick_record(line).has_value();
         if (HasFailure()) return;
       }
     }
