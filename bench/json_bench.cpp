@@ -39,9 +39,10 @@ constexpr auto json_declaration(std::type_identity<BenchQuote>) {
 const std::string& input() {
   static const std::string text = [] {
     std::mt19937_64 rng(42);
-    std::vector<BenchQuote> quotes;
     std::string out;
-    while (true) {
+    platform::json::Writer writer(out);
+    writer.begin_array();
+    while (out.size() < 50'000'000) {
       BenchQuote q;
       q.strike = 4000 + 5 * static_cast<double>(rng() % 200);
       q.bid = static_cast<double>(rng() % 50000) / 100;
@@ -49,12 +50,9 @@ const std::string& input() {
       q.expiry = 19800 + static_cast<std::int32_t>(rng() % 60);
       q.minute_et = static_cast<std::uint16_t>(570 + rng() % 391);
       q.right = rng() % 2 ? OptionType::Call : OptionType::Put;
-      quotes.push_back(q);
-      if (quotes.size() % 4096 == 0 && quotes.size() * 100 > 50'000'000) {
-        out = platform::json::to_text(quotes);
-        if (out.size() >= 50'000'000) break;
-      }
+      platform::json::write(writer, q);
     }
+    writer.end_array();
     return out;
   }();
   return text;

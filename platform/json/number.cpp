@@ -33,11 +33,12 @@ Number Number::from_float_lexeme(std::string_view lexeme) {
   return n;
 }
 
-Number Number::from_double(double value) {
+Number Number::from_double(double value, std::string_view lexeme) {
   Number n;
   n.class_ = NumberClass::Float;
   n.has_double_ = true;
   n.d_ = value;
+  n.lexeme_ = lexeme;
   return n;
 }
 

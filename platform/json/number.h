@@ -61,7 +61,7 @@ class Number {
   // REQUIRES: value <= 0 (a "-0" lexeme gives Negative 0, which converts to the float -0.0).
   static Number from_negative(std::int64_t value, std::string_view lexeme = {});
   static Number from_float_lexeme(std::string_view lexeme);
-  static Number from_double(double value);
+  static Number from_double(double value, std::string_view lexeme = {});
 
   NumberClass number_class() const { return class_; }
   // The text as written; empty for a number of a parsed Value.

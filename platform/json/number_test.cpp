@@ -1,6 +1,7 @@
 // Numbers: integer targets decided by the lexeme, widths, overflow, and float text.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +104,25 @@ TEST(Numbers, FloatsAreWrittenShortestAndReadBackBitForBit) {
     if (!std::isfinite(d)) continue;
     double back = from_text<double>(to_text(d)).value();
     ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << to_text(d);
+  }
+}
+
+TEST(Numbers, DecimalLexemesConvertAsTheStandardLibraryDoes) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = std::to_string(rng() >> (rng() % 64));
+    if (rng() % 4 == 0) {
+      text = "0.000" + text;
+    } else if (rng() % 2 && text.size() > 1) {
+      text.insert(1 + rng() % (text.size() - 1), ".");
+    }
+    if (rng() % 3 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+    if (rng() % 2) text.insert(0, "-");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    auto read = from_text<double>(text);
+    ASSERT_TRUE(read.has_value()) << text << ": " << read.error().message();
+    ASSERT_EQ(std::memcmp(&*read, &expected, sizeof expected), 0) << text;
   }
 }
 

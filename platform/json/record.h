@@ -155,11 +155,20 @@ class Record {
 
   std::size_t find(std::string_view key, std::size_t hint) const {
     // Documents usually give members in declaration order: try the next one first.
-    if (hint < kCount && names_[hint] == key) return hint;
+    if (hint < kCount && same_name(names_[hint], key)) return hint;
     for (std::size_t i = 0; i < kCount; ++i) {
-      if (names_[i] == key) return i;
+      if (same_name(names_[i], key)) return i;
     }
     return kCount;
+  }
+
+  // Member names are short: an inline loop beats a call to memcmp.
+  static bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
   template <class C>

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/json/utf8.h"
+
 namespace platform::json {
 namespace {
 
@@ -22,22 +24,6 @@ constexpr std::array<bool, 256> kSpace = [] {
 }();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Length of the well-formed UTF-8 sequence at p (non-ASCII lead byte), or 0.
-std::size_t utf8_length(const unsigned char* p, std::size_t avail) {
-  unsigned char c = p[0];
-  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < avail && p[i] >= lo && p[i] <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
-}
 
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -172,6 +158,7 @@ std::expected<Number, Error> TextCursor::scan_number() {
   if (negative && ++i >= n) return eof();
   std::uint64_t magnitude = 0;
   bool wide = false;  // more than 64 bits of integer
+  const std::size_t digits_start = i;
   if (p[i] == '0') {
     ++i;
     if (i < n && is_digit(p[i])) {
@@ -187,22 +174,52 @@ std::expected<Number, Error> TextCursor::scan_number() {
   } else {
     return invalid(i);
   }
+  // A float whose significant digits fit 19 decimal digits, kept as mantissa × 10^exp10,
+  // for the exact fast conversion below.
+  std::uint64_t mantissa = magnitude;
+  int significant = magnitude == 0 ? 0 : static_cast<int>(i - digits_start);
+  bool exact = !wide && significant <= 19;
+  int exp10 = 0;
   bool is_float = false;
   if (i < n && p[i] == '.') {
     if (++i >= n) return eof();
     if (!is_digit(p[i])) return invalid(i);
-    while (i < n && is_digit(p[i])) ++i;
+    for (; i < n && is_digit(p[i]); ++i) {
+      unsigned d = static_cast<unsigned>(p[i] - '0');
+      if (significant < 19) {
+        mantissa = mantissa * 10 + d;
+        --exp10;
+        if (mantissa != 0) ++significant;
+      } else if (d != 0) {
+        exact = false;
+      }
+    }
     is_float = true;
   }
   if (i < n && (p[i] == 'e' || p[i] == 'E')) {
-    if (++i < n && (p[i] == '+' || p[i] == '-')) ++i;
+    bool negative_exponent = false;
+    if (++i < n && (p[i] == '+' || p[i] == '-')) negative_exponent = p[i++] == '-';
     if (i >= n) return eof();
     if (!is_digit(p[i])) return invalid(i);
-    while (i < n && is_digit(p[i])) ++i;
+    int e = 0;
+    for (; i < n && is_digit(p[i]); ++i) {
+      if (e < 100000) e = e * 10 + (p[i] - '0');
+    }
+    exp10 += negative_exponent ? -e : e;
     is_float = true;
   }
   pos_ = i;
   std::string_view lexeme = text_.substr(start, i - start);
+  if (is_float && exact && mantissa <= (std::uint64_t{1} << 53) && exp10 >= -22 && exp10 <= 22) {
+    // Both operands are exact doubles, so one correctly rounded operation gives the
+    // correctly rounded value of the lexeme; other floats convert on demand.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double value = static_cast<double>(mantissa);
+    value = exp10 < 0 ? value / kPow10[-exp10] : value * kPow10[exp10];
+    return Number::from_double(negative ? -value : value, lexeme);
+  }
   if (is_float || wide) return Number::from_float_lexeme(lexeme);
   if (!negative) return Number::from_unsigned(magnitude, lexeme);
   if (magnitude > (std::uint64_t{1} << 63)) return Number::from_float_lexeme(lexeme);
@@ -231,7 +248,7 @@ std::expected<std::string_view, Error> TextCursor::scan_string() {
       return std::unexpected(
           fail("control character (\\u0000-\\u001F) found while parsing a string"));
     }
-    std::size_t len = utf8_length(reinterpret_cast<const unsigned char*>(p + i), n - i);
+    std::size_t len = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p + i), n - i);
     if (len == 0) {
       pos_ = i + 1;
       return std::unexpected(fail("invalid unicode code point"));
@@ -278,7 +295,7 @@ std::expected<std::string_view, Error> TextCursor::scan_escaped(std::size_t star
       return error_at(i + 1, "control character (\\u0000-\\u001F) found while parsing a string");
     }
     if (c >= 0x80) {
-      std::size_t len = utf8_length(reinterpret_cast<const unsigned char*>(p + i), n - i);
+      std::size_t len = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p + i), n - i);
       if (len == 0) return error_at(i + 1, "invalid unicode code point");
       scratch_.append(p + i, len);
       i += len;

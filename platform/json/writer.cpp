@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/json/utf8.h"
+
 namespace platform::json {
 
 void Writer::newline() {
@@ -36,12 +38,14 @@ void Writer::number(double value) {
 
 void Writer::number(const Number& value) {
   switch (value.number_class()) {
-    case NumberClass::Unsigned: return integer(*value.as_u64());
+    case NumberClass::Unsigned:
+      return integer(*value.as_u64());
     case NumberClass::Negative:
       // "-0" stays the float it reads as.
       if (*value.as_i64() != 0) return integer(*value.as_i64());
       break;
-    case NumberClass::Float: break;
+    case NumberClass::Float:
+      break;
   }
   number(value.as_f64().value_or(NAN));
 }
@@ -58,6 +62,20 @@ void Writer::quoted(std::string_view text) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      std::size_t length = utf8_sequence_length(
+          reinterpret_cast<const unsigned char*>(text.data() + i), text.size() - i);
+      if (length > 0) {
+        i += length - 1;
+        continue;
+      }
+      // Ill-formed bytes (an operating system's or a vendor's text, say) become U+FFFD, so
+      // that everything written reads back.
+      out_.append(text.data() + run, i - run);
+      run = i + 1;
+      out_ += "\xEF\xBF\xBD";
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out_.append(text.data() + run, i - run);
     run = i + 1;

@@ -2,8 +2,9 @@
 //
 // Calls must form one well-formed value: inside an object, key() before each member value;
 // every begin_* closed by its end_*. Strings get the standard escapes (quotation mark,
-// reverse solidus, control characters); everything else is written as it is, so strings
-// must be valid UTF-8 (all text this system reads is checked to be). Floats are written in
+// reverse solidus, control characters); everything else is written as it is, except that
+// bytes that are not well-formed UTF-8 are written as U+FFFD, so the output always reads
+// back. Floats are written in
 // the shortest text that reads back to the same 64-bit value (see number.h); a float that
 // is not finite is written as null. Writing cannot fail.
 //
