@@ -7,12 +7,16 @@
 #include "databento/floor_div.h"
 #include "databento/osi.h"
 #include "databento/parse_line.h"
+#include "engine/market/calendar.h"
 #include "feed/assemble.h"
 
 namespace databento {
 namespace {
 
 using engine::market::MinuteOfDay;
+
+// 16.8 million rows (670 MB): more than a whole option surface quotes in a day.
+constexpr std::size_t kMostReservedRows = std::size_t{1} << 24;
 using engine::market::Timestamp;
 
 // The bar a record stamped at `stamp` belongs to: the minute before.
@@ -126,10 +130,13 @@ void WindowChain::number_slots() {
   slots_numbered_ = true;
   // Room for every contract quoted at every bar of the session, so that a day of millions
   // of rows is not copied again and again as it grows; pages never written cost nothing.
-  const std::size_t bars =
-      (request_.session_end_minute - request_.session_start_minute) / request_.interval_minutes +
-      1u;
-  rows_.reserve(rows_.size() + contracts_.size() * bars);
+  // A day holds at most 1440 minutes, whatever the session says, and a reservation past
+  // kMostReservedRows is left to growth.
+  const std::size_t minutes =
+      std::min<std::size_t>(request_.session_end_minute - request_.session_start_minute + 1u,
+                            engine::market::kMinutesPerDay);
+  const std::size_t bars = (minutes - 1) / request_.interval_minutes + 1;
+  rows_.reserve(rows_.size() + std::min(contracts_.size() * bars, kMostReservedRows));
 }
 
 void WindowChain::close_bar() {

@@ -150,6 +150,25 @@ TEST(WindowChain, AFarReachDoesNotWrapAround) {
   EXPECT_TRUE(chain.has_contracts());
 }
 
+// A session may be given as minutes 0 to 65535; room for rows is reserved for what a day
+// can hold, not for every minute named times every contract (hundreds of gigabytes).
+TEST(WindowChain, AWideSessionOfManyContractsReservesOnlyWhatADayCanHold) {
+  feed::ChainRequest req = request();
+  req.session_start_minute = 0;
+  req.session_end_minute = 65535;
+  WindowChain chain(req);
+  chain.start_day(k20240308);
+  char symbol[32];
+  for (std::uint32_t id = 0; id < 100'000; ++id) {
+    std::snprintf(symbol, sizeof symbol, "SPXW  2403%02u%c%08u", 8 + id % 20,
+                  id / 20 % 2 ? 'P' : 'C', 1000000 + id / 40 * 1000);
+    ASSERT_TRUE(chain.add_definition(definition_line(id, symbol, at(0))));
+  }
+  quote(chain, quote_line(0, at(601), 10, 11));
+  quote(chain, quote_line(20, at(601), 4, 5));  // the put of the same expiry and strike
+  EXPECT_EQ(chain.snapshots().size(), 1u);
+}
+
 TEST(WindowChain, AnUnreadableLineIsAParseError) {
   const feed::ChainRequest req = request();
   WindowChain chain(req);
