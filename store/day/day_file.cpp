@@ -2,8 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
 
 namespace store::day {
 
@@ -62,6 +67,34 @@ std::expected<std::optional<Opened>, StoreError> open_once(const std::filesystem
   return opened;
 }
 
+// Deletes the damaged file `seen` from `path`. A writer may rename a fresh day onto the
+// path at any moment, so the file there is first moved aside under a name of this call's
+// own (readers look only at "*.parquet") and only then looked at: the damaged file is
+// deleted; a fresh one is moved back, unless a still newer day has arrived, which wins.
+// Answers whether the path no longer holds `seen`'s damage: false asks to open it again.
+std::expected<bool, StoreError> discard_if_seen(const std::filesystem::path& path,
+                                                const Identity& seen) {
+  static std::atomic<std::uint64_t> calls{0};
+  std::filesystem::path aside = path;
+  aside.replace_extension(std::to_string(::getpid()) + "-" + std::to_string(calls++) +
+                          ".discarding");
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    if (errno == ENOENT) return true;
+    return std::unexpected(StoreError::io(path, errno));
+  }
+  struct stat moved;
+  if (::stat(aside.c_str(), &moved) != 0) return std::unexpected(StoreError::io(aside, errno));
+  if (moved.st_dev == seen.device && moved.st_ino == seen.inode) {
+    if (auto gone = discard(aside); !gone) return std::unexpected(std::move(gone.error()));
+    return true;
+  }
+  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EEXIST) return std::unexpected(StoreError::io(path, errno));
+    if (auto gone = discard(aside); !gone) return std::unexpected(std::move(gone.error()));
+  }
+  return false;
+}
+
 }  // namespace
 
 std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path) {
@@ -76,16 +109,9 @@ std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& 
     if ((*opened)->outcome == Outcome::Usable) return std::move((*opened)->day);
     if ((*opened)->outcome == Outcome::Keep) return std::nullopt;
 
-    struct stat now;
-    if (::stat(path.c_str(), &now) != 0) {
-      if (errno == ENOENT) return std::nullopt;
-      return std::unexpected(StoreError::io(path, errno));
-    }
-    const Identity& seen = (*opened)->identity;
-    if (now.st_dev == seen.device && now.st_ino == seen.inode) {
-      if (auto gone = discard(path); !gone) return std::unexpected(std::move(gone.error()));
-      return std::nullopt;
-    }
+    auto gone = discard_if_seen(path, (*opened)->identity);
+    if (!gone) return std::unexpected(std::move(gone.error()));
+    if (*gone) return std::nullopt;
   }
   return std::nullopt;
 }
