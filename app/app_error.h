@@ -11,6 +11,8 @@
 //                        source during a load, and the key check
 //   store                store::StoreError: the cache
 //   backtest             engine::sim::BacktestError: a run on the loaded chain
+//   sweep                engine::sweep::SweepError: a sweep on the loaded chain
+//   library              library::LibraryError: the saved-strategy library
 //   settings             settings::SettingsError: the data settings and the vendor key
 //   save                 text: a CSV export that could not be written
 //   internal             text: a command's worker that ended abnormally
@@ -32,9 +34,11 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/library/library_error.h"
 #include "app/settings/settings_error.h"
 #include "databento/error.h"
 #include "engine/sim/backtest_error.h"
+#include "engine/sweep/sweep_error.h"
 #include "platform/json/tagged.h"
 #include "platform/json/value.h"
 #include "store/error.h"
@@ -99,7 +103,8 @@ struct AppError
     : std::variant<app_error::NoChain, app_error::UnderlyingMismatch, app_error::NoSource,
                    app_error::Cancelled, app_error::Request, thetadata::ThetaError,
                    databento::DatabentoError, store::StoreError, engine::sim::BacktestError,
-                   settings::SettingsError, app_error::Save, app_error::Internal> {
+                   engine::sweep::SweepError, library::LibraryError, settings::SettingsError,
+                   app_error::Save, app_error::Internal> {
   using variant::variant;
 
   // The payload of one kind, or nullptr for another kind.
@@ -116,7 +121,7 @@ constexpr auto json_declaration(std::type_identity<AppError>) {
   return platform::json::adjacently_tagged<AppError>(
       "AppError", "error", "detail",
       {"no_chain", "underlying_mismatch", "no_source", "cancelled", "request", "theta", "databento",
-       "store", "backtest", "settings", "save", "internal"});
+       "store", "backtest", "sweep", "library", "settings", "save", "internal"});
 }
 
 // The error as the interface receives it (see the wire form above).

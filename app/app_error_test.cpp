@@ -59,6 +59,14 @@ TEST(AppErrorWire, SubsystemErrorsNestSortedAtEveryLevel) {
        R"({"detail":{"detail":"9:3O","error":"bad_time"},"error":"backtest"})"},
       {engine::sim::BacktestError(engine::sim::NoData{}),
        R"({"detail":{"error":"no_data"},"error":"backtest"})"},
+      {engine::sweep::SweepError(engine::sweep::Backtest{engine::sim::BadTime{"25:00"}}),
+       R"({"detail":{"detail":{"detail":"25:00","error":"bad_time"},"error":"backtest"},)"
+       R"("error":"sweep"})"},
+      {engine::sweep::SweepError(engine::sweep::TooManyCombinations{10001}),
+       R"({"detail":{"detail":10001,"error":"too_many_combinations"},"error":"sweep"})"},
+      {library::MalformedError{"missing field `legs` at line 1 column 2"},
+       R"({"detail":{"detail":"missing field `legs` at line 1 column 2","error":"malformed"},)"
+       R"("error":"library"})"},
       {settings::MalformedError{"EOF while parsing a value at line 1 column 0"},
        R"({"detail":{"detail":"EOF while parsing a value at line 1 column 0",)"
        R"("error":"malformed"},"error":"settings"})"},
