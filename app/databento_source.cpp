@@ -1,0 +1,25 @@
+#include "app/databento_source.h"
+
+#include <utility>
+
+#include "app/keyless_databento.h"
+
+namespace quandrel_lib {
+
+DatabentoSource::DatabentoSource(std::string key, databento::ClientOptions options)
+    : client_(transport_, std::move(key), std::move(options)) {}
+
+Vendor DatabentoSource::vendor() const { return vendor::Databento{}; }
+
+std::expected<FetchedDay, AppError> DatabentoSource::snapshots(
+    const feed::ChainRequest& day) const {
+  auto fetched = client_.snapshots(day);
+  if (!fetched) return std::unexpected(AppError(std::move(fetched.error())));
+  return FetchedDay{std::move(fetched->snapshots), fetched->clamped};
+}
+
+feed::ChainRequest DatabentoSource::cache_pull(const feed::ChainRequest& request) const {
+  return full_surface(request);
+}
+
+}  // namespace quandrel_lib

@@ -1,0 +1,142 @@
+// Databento loads: the key comes from the data settings, which consult the credential
+// store (testing/with-keyring gives each test a private one), and the days from a fake
+// historical API on 127.0.0.1 into a real cache in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/load_window.h"
+#include "app/settings/databento_key_entry.h"
+#include "platform/json/json.h"
+#include "testing/fake_databento.h"
+#include "testing/fake_databento_lines.h"
+#include "testing/temp_dir.h"
+
+namespace quandrel_lib {
+namespace {
+
+using engine::market::DayNumber;
+using testing_support::fake_databento::definition_line;
+using testing_support::fake_databento::FakeDatabento;
+using testing_support::fake_databento::quote_line;
+
+constexpr char kKey[] = "db-test-key";
+constexpr DayNumber kMar7 = 19789;                  // 2024-03-07, Eastern is UTC-5
+constexpr std::int64_t kMar7Midnight = 1709787600;  // 05:00 UTC
+
+// The UTC instant of an Eastern minute of the day `days` after March 7.
+std::int64_t at(int days, int minute_et) {
+  return kMar7Midnight + std::int64_t{days} * 86400 + std::int64_t{minute_et} * 60;
+}
+
+feed::ChainRequest window(DayNumber first, DayNumber last) {
+  return {.option_root = "SPXW",
+          .underlying = feed::underlying::Index{"SPX"},
+          .start = first,
+          .end = last,
+          .interval_minutes = 1,
+          .max_dte = 0,
+          .session_start_minute = 570,
+          .session_end_minute = 960,
+          .rate = 0.05,
+          .dividend_yield = 0};
+}
+
+std::string wire(const AppError& error) { return platform::json::to_text(to_wire(error)); }
+
+class DatabentoLoad : public ::testing::Test {
+ protected:
+  // March 7 and 8: each a call and a put of 4500 expiring that day, quoted at bars 09:30 to
+  // 09:32 (each record stamped a minute after its bar). The API holds March 8 only up to
+  // 09:32, and names that time when a range reaches past it.
+  void SetUp() override {
+    ASSERT_TRUE(platform::credentials::remove(settings::kDatabentoKeyEntry));
+    const char* symbols[][2] = {{"SPXW  240307C04500000", "SPXW  240307P04500000"},
+                                {"SPXW  240308C04500000", "SPXW  240308P04500000"}};
+    for (int d = 0; d < 2; ++d) {
+      const std::uint32_t call = 10 * d + 11, put = 10 * d + 12;
+      api_.add("definition", at(d, 0) + 30, definition_line(call, symbols[d][0], at(d, 0)));
+      api_.add("definition", at(d, 0) + 30, definition_line(put, symbols[d][1], at(d, 0)));
+      for (int minute = 571; minute <= 573; ++minute) {
+        api_.add("cbbo-1m", at(d, minute), quote_line(call, at(d, minute), 10, 11));
+        api_.add("cbbo-1m", at(d, minute), quote_line(put, at(d, minute), 4, 5));
+      }
+    }
+    api_.set_available_until(at(1, 572));
+  }
+
+  void save_settings(const std::string& text) {
+    std::ofstream(state_.settings->path(), std::ios::binary) << text;
+  }
+
+  std::expected<LoadedWindow, AppError> load(const feed::ChainRequest& request) {
+    const VendorAddresses addresses{
+        .databento = {.base_url = api_.base_url(), .sleeper = [](std::chrono::milliseconds) {}}};
+    return load_window(
+        vendor::Databento{}, request, state_, [](const LoadProgress&) {}, addresses);
+  }
+
+  bool stored(const char* name) const {
+    return std::filesystem::exists(dir_.path() / "chains" / "SPXW" / "1m" / name);
+  }
+
+  FakeDatabento api_{kKey};
+  testing_support::TempDir dir_;
+  AppState state_{dir_.path()};
+};
+
+TEST_F(DatabentoLoad, TheSavedKeyPullsWholeDaysAndAClampedDayIsPulledAgain) {
+  save_settings(R"({"databento_key":"db-test-key","databento_serves_opra":false})");
+  auto loaded = load(window(kMar7, kMar7 + 1));
+  ASSERT_TRUE(loaded) << wire(loaded.error());
+  EXPECT_TRUE(api_.problems().empty());  // the key travelled as saved
+  EXPECT_EQ(platform::json::to_text(loaded->source),
+            R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":2})");
+  // March 8 came back cut short at 09:32: not stored, so not read back.
+  ASSERT_EQ(loaded->snapshots.size(), 3u);
+  for (const auto& bar : loaded->snapshots) EXPECT_EQ(bar.time.date, kMar7);
+  EXPECT_EQ(loaded->snapshots.front().quotes.size(), 2u);
+  EXPECT_TRUE(stored("20240307.parquet"));
+  EXPECT_FALSE(stored("20240308.parquet"));
+
+  auto again = load(window(kMar7, kMar7 + 1));
+  ASSERT_TRUE(again) << wire(again.error());
+  EXPECT_EQ(platform::json::to_text(again->source),
+            R"({"pulled_from":{"vendor":"databento"},"days_cached":1,"days_pulled":1})");
+}
+
+TEST_F(DatabentoLoad, WithoutAKeyOnlyACachedWindowLoads) {
+  save_settings(R"({"databento_key":"db-test-key"})");
+  ASSERT_TRUE(load(window(kMar7, kMar7 + 1)));
+  std::filesystem::remove(state_.settings->path());
+  const std::size_t queries = api_.queries().size();
+
+  auto cached = load(window(kMar7, kMar7));
+  ASSERT_TRUE(cached) << wire(cached.error());
+  EXPECT_EQ(platform::json::to_text(cached->source),
+            R"({"pulled_from":null,"days_cached":1,"days_pulled":0})");
+  EXPECT_EQ(cached->snapshots.size(), 3u);
+
+  const std::pair<DayNumber, const char*> cases[] = {
+      {kMar7 + 1, "1 day"},
+      {kMar7 + 3, "3 days"},
+  };
+  for (const auto& [last, days] : cases) {
+    auto refused = load(window(kMar7, last));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(wire(refused.error()),
+              std::string(R"({"detail":{"detail":"no Databento API key is saved on this )"
+                          R"(machine, and )") +
+                  days +
+                  R"( of this window are not in the cache","error":"request"},)"
+                  R"("error":"databento"})");
+  }
+  EXPECT_EQ(api_.queries().size(), queries);
+}
+
+}  // namespace
+}  // namespace quandrel_lib
