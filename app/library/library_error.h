@@ -1,45 +1,20 @@
-// The error of the strategy library: kinds "malformed" (a saved strategy file does not read
-// as a strategy; the JSON reader's text) and "io" (a file operation failed; the system's
-// text).
+// The error of the strategy library: "malformed" when a saved strategy file does not read
+// as a strategy, "io" when a file operation fails (app/file_error.h).
 //
 // JSON form (nested under the application error's kind "library"): {"detail": text,
 // "error": kind}.
 #pragma once
 
-#include <string>
-#include <type_traits>
-#include <variant>
-
-#include "platform/json/json.h"
+#include "app/file_error.h"
 
 namespace quandrel_lib::library {
 
-struct MalformedError {
-  std::string message;
-  friend bool operator==(const MalformedError&, const MalformedError&) = default;
+struct LibraryTag {
+  static constexpr const char* kTypeName = "LibraryError";
 };
 
-struct IoError {
-  std::string message;
-  friend bool operator==(const IoError&, const IoError&) = default;
-};
-
-struct LibraryError : std::variant<MalformedError, IoError> {
-  using variant::variant;
-};
-
-constexpr auto json_declaration(std::type_identity<MalformedError>) {
-  return platform::json::transparent(&MalformedError::message);
-}
-
-constexpr auto json_declaration(std::type_identity<IoError>) {
-  return platform::json::transparent(&IoError::message);
-}
-
-// Stored format: the kind names never change; the interface reads them.
-constexpr auto json_declaration(std::type_identity<LibraryError>) {
-  return platform::json::adjacently_tagged<LibraryError>("LibraryError", "error", "detail",
-                                                         {"malformed", "io"});
-}
+using MalformedError = file_error::Malformed<LibraryTag>;
+using IoError = file_error::Io<LibraryTag>;
+using LibraryError = file_error::Error<LibraryTag>;
 
 }  // namespace quandrel_lib::library

@@ -1,44 +1,20 @@
-// The error of the data settings: kinds "malformed" (data-settings.json is not readable
-// as data settings; the JSON reader's text, naming line and column) and "io" (a file or
-// credential-store operation failed; the system's or the store's text).
+// The error of the data settings: "malformed" when data-settings.json does not read as
+// data settings, "io" when the file or the credential store fails (app/file_error.h).
 //
-// JSON form (nested under the application error's kind "settings"): {"error": kind,
-// "detail": text}.
+// JSON form (nested under the application error's kind "settings"): {"detail": text,
+// "error": kind}.
 #pragma once
 
-#include <string>
-#include <type_traits>
-#include <variant>
-
-#include "platform/json/json.h"
+#include "app/file_error.h"
 
 namespace quandrel_lib::settings {
 
-struct MalformedError {
-  std::string message;
-  friend bool operator==(const MalformedError&, const MalformedError&) = default;
+struct SettingsTag {
+  static constexpr const char* kTypeName = "SettingsError";
 };
 
-struct IoError {
-  std::string message;
-  friend bool operator==(const IoError&, const IoError&) = default;
-};
-
-struct SettingsError : std::variant<MalformedError, IoError> {
-  using variant::variant;
-};
-
-constexpr auto json_declaration(std::type_identity<MalformedError>) {
-  return platform::json::transparent(&MalformedError::message);
-}
-
-constexpr auto json_declaration(std::type_identity<IoError>) {
-  return platform::json::transparent(&IoError::message);
-}
-
-constexpr auto json_declaration(std::type_identity<SettingsError>) {
-  return platform::json::adjacently_tagged<SettingsError>("SettingsError", "error", "detail",
-                                                          {"malformed", "io"});
-}
+using MalformedError = file_error::Malformed<SettingsTag>;
+using IoError = file_error::Io<SettingsTag>;
+using SettingsError = file_error::Error<SettingsTag>;
 
 }  // namespace quandrel_lib::settings
