@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/market/calendar.h"
+
 namespace thetadata {
 namespace {
 
@@ -15,7 +17,7 @@ std::string time_text(engine::market::MinuteOfDay minute) {
   return buf;
 }
 
-std::string day_text(engine::market::DayNumber day) { return std::to_string(yyyymmdd(day)); }
+std::string day_text(engine::market::DayNumber day) { return std::to_string(engine::market::yyyymmdd_of(day)); }
 
 std::string milliseconds(std::uint64_t minutes) { return std::to_string(minutes * 60000); }
 
@@ -44,19 +46,6 @@ std::string query_escape(std::string_view text) {
   return out;
 }
 
-std::int64_t yyyymmdd(engine::market::DayNumber day) {
-  // The civil date of a day number, in eras of 400 years starting on March 1.
-  const std::int64_t z = std::int64_t{day} + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return y * 10000 + m * 100 + d;
-}
 
 namespace v3 {
 

@@ -24,9 +24,6 @@ std::string default_base_url(ApiVersion version);
 // `text` with every byte outside A-Z a-z 0-9 - . _ ~ written as %XX (upper-case hex).
 std::string query_escape(std::string_view text);
 
-// The day as the decimal integer year x 10000 + month x 100 + day (20240105).
-std::int64_t yyyymmdd(engine::market::DayNumber day);
-
 namespace v3 {
 
 // "interval={}&start_date={}&end_date={}&start_time={}&end_time={}&format=json": the bar

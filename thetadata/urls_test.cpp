@@ -22,14 +22,6 @@ feed::ChainRequest request(feed::Underlying underlying = feed::underlying::Index
   return r;
 }
 
-TEST(Urls, WriteDaysAsYyyymmdd) {
-  EXPECT_EQ(yyyymmdd(days_from_civil(2024, 1, 5)), 20240105);
-  EXPECT_EQ(yyyymmdd(days_from_civil(2024, 2, 29)), 20240229);
-  EXPECT_EQ(yyyymmdd(0), 19700101);
-  EXPECT_EQ(yyyymmdd(-1), 19691231);
-  EXPECT_EQ(yyyymmdd(days_from_civil(1, 1, 1)), 10101);
-}
-
 TEST(Urls, VersionThreeForms) {
   const Endpoint v3(ApiVersion::V3, "http://127.0.0.1:25503");
   feed::ChainRequest r = request();

@@ -14,6 +14,25 @@ DayNumber days_from_civil(std::int32_t year, std::uint32_t month, std::uint32_t 
   return static_cast<DayNumber>(era * 146097 + doe - 719468);
 }
 
+CivilDate civil_from_days(std::int64_t day) {
+  // The inverse of the above over the same eras; a floor division keeps negative days
+  // right.
+  const std::int64_t z = day + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const auto d = static_cast<std::uint32_t>(doy - (153 * mp + 2) / 5 + 1);
+  const auto m = static_cast<std::uint32_t>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+std::int64_t yyyymmdd_of(std::int64_t day) {
+  const CivilDate c = civil_from_days(day);
+  return c.year * 10000 + c.month * 100 + c.day;
+}
+
 std::optional<DayNumber> date_from_yyyymmdd(std::int32_t value) {
   const std::int32_t month = (value / 100) % 100;
   const std::int32_t day = value % 100;

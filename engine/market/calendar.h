@@ -27,6 +27,22 @@ inline constexpr std::int64_t kDaysPerYear = 365;
 // whose day number leaves the 32-bit range wraps around.
 DayNumber days_from_civil(std::int32_t year, std::uint32_t month, std::uint32_t day);
 
+// A proleptic Gregorian date.
+struct CivilDate {
+  std::int64_t year;
+  std::uint32_t month;  // 1..12
+  std::uint32_t day;    // 1..31
+  friend bool operator==(const CivilDate&, const CivilDate&) = default;
+};
+
+// The date of a day number: the inverse of days_from_civil. The day is taken in 64 bits
+// so that a day plus a horizon (d + max_dte) needs no narrowing first.
+CivilDate civil_from_days(std::int64_t day);
+
+// The date of a day number as the decimal integer year x 10000 + month x 100 + day
+// (20240105), the form of the cache's file names and the terminal's requests.
+std::int64_t yyyymmdd_of(std::int64_t day);
+
 // The day number of a date written as the decimal integer YYYYMMDD (20240229), or nothing
 // when the month is outside 1..12 or the day outside 1..31. The day is not checked against
 // the month's length: 20230230 is 2023-03-02. Every negative value answers nothing.

@@ -41,6 +41,25 @@ TEST(DaysFromCivil, ConsecutiveDatesAreConsecutiveDays) {
   }
 }
 
+TEST(CivilFromDays, InvertsDaysFromCivilAcrossEras) {
+  EXPECT_EQ(yyyymmdd_of(days_from_civil(2024, 1, 5)), 20240105);
+  EXPECT_EQ(yyyymmdd_of(days_from_civil(2024, 2, 29)), 20240229);
+  EXPECT_EQ(yyyymmdd_of(0), 19700101);
+  EXPECT_EQ(yyyymmdd_of(-1), 19691231);
+  EXPECT_EQ(yyyymmdd_of(days_from_civil(1, 1, 1)), 10101);
+  EXPECT_EQ(civil_from_days(days_from_civil(-400, 3, 1)), (CivilDate{-400, 3, 1}));
+  // A day past the 32-bit range, as a day plus a long horizon gives: one era of 146097
+  // days earlier is the same date 400 years earlier.
+  const std::int64_t far = std::int64_t{2147483647} + 3660;
+  CivilDate earlier = civil_from_days(far - 146097);
+  earlier.year += 400;
+  EXPECT_EQ(civil_from_days(far), earlier);
+  for (std::int64_t d = -800000; d <= 800000; d += 997) {
+    const CivilDate c = civil_from_days(d);
+    ASSERT_EQ(days_from_civil(static_cast<std::int32_t>(c.year), c.month, c.day), d);
+  }
+}
+
 TEST(DateFromYyyymmdd, AcceptsAndRefuses) {
   EXPECT_EQ(date_from_yyyymmdd(20240229), 19782);
   EXPECT_EQ(date_from_yyyymmdd(20241004), 20000);
