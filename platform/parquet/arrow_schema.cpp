@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/parquet/base64.h"
+#include "platform/base64/base64.h"
 #include "platform/parquet/bytes.h"
 #include "platform/parquet/flatbuffer_builder.h"
 
@@ -84,7 +84,7 @@ std::string arrow_schema_message(std::span<const ColumnSpec> columns) {
 }
 
 std::string encode_arrow_schema(std::span<const ColumnSpec> columns) {
-  return base64_encode(arrow_schema_message(columns));
+  return platform::base64::encode(arrow_schema_message(columns));
 }
 
 }  // namespace platform::parquet

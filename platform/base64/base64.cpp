@@ -1,10 +1,10 @@
-#include "platform/parquet/base64.h"
+#include "platform/base64/base64.h"
 
 #include <cstdint>
 
-namespace platform::parquet {
+namespace platform::base64 {
 
-std::string base64_encode(std::string_view bytes) {
+std::string encode(std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -28,4 +28,4 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-}  // namespace platform::parquet
+}  // namespace platform::base64
