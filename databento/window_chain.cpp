@@ -1,6 +1,8 @@
 #include "databento/window_chain.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 #include "databento/dbn/quick_quote.h"
 #include "databento/eastern.h"
@@ -15,8 +17,7 @@ namespace {
 
 using engine::market::MinuteOfDay;
 
-// 16.8 million rows (670 MB): more than a whole option surface quotes in a day.
-constexpr std::size_t kMostReservedRows = std::size_t{1} << 24;
+using engine::market::Snapshot;
 using engine::market::Timestamp;
 
 // The bar a record stamped at `stamp` belongs to: the minute before.
@@ -25,6 +26,9 @@ Timestamp bar_of(Timestamp stamp) {
     return Timestamp{stamp.date, static_cast<MinuteOfDay>(stamp.minute_et - 1)};
   return Timestamp{stamp.date - 1, 1439};
 }
+
+// The mid that parity takes from a row whose ask is positive.
+double mid_of(double bid, double ask) { return (ask + std::max(bid, 0.0)) / 2; }
 
 }  // namespace
 
@@ -93,24 +97,23 @@ void WindowChain::add_quote_record(const dbn::Record& record) {
   const std::optional<dbn::BidAsk> market = record.market();
   if (!market) return;
 
+  if (open_bar_ != bar) {
+    close_bar();
+    open_bar_ = bar;
+  }
   const Contract& c = contract->second;
-  rows_.push_back(feed::QuoteRow{.time = bar,
-                                 .strike = c.strike,
-                                 .bid = market->bid,
-                                 .ask = market->ask,
-                                 .expiry = c.expiry,
-                                 .right = c.right});
+  open_rows_.push_back(feed::QuoteRow{.time = bar,
+                                      .strike = c.strike,
+                                      .bid = market->bid,
+                                      .ask = market->ask,
+                                      .expiry = c.expiry,
+                                      .right = c.right});
   if (market->ask > 0) {
-    if (open_bar_ != bar) {
-      close_bar();
-      open_bar_ = bar;
-    }
     parity::Pair& pair = open_pairs_[c.slot];
     if (!pair.call && !pair.put) touched_.push_back(c.slot);
-    const double mid = (market->ask + std::max(market->bid, 0.0)) / 2;
-    (c.right == engine::types::OptionType::Call ? pair.call : pair.put) = mid;
+    (c.right == engine::types::OptionType::Call ? pair.call : pair.put) =
+        mid_of(market->bid, market->ask);
   }
-  return;
 }
 
 void WindowChain::number_slots() {
@@ -128,54 +131,89 @@ void WindowChain::number_slots() {
   }
   open_pairs_.assign(slot_keys_.size(), parity::Pair{});
   slots_numbered_ = true;
-  // Room for every contract quoted at every bar of the session, so that a day of millions
-  // of rows is not copied again and again as it grows; pages never written cost nothing.
-  // A day holds at most 1440 minutes, whatever the session says, and a reservation past
-  // kMostReservedRows is left to growth.
-  const std::size_t minutes =
-      std::min<std::size_t>(request_.session_end_minute - request_.session_start_minute + 1u,
-                            engine::market::kMinutesPerDay);
-  const std::size_t bars = (minutes - 1) / request_.interval_minutes + 1;
-  rows_.reserve(rows_.size() + std::min(contracts_.size() * bars, kMostReservedRows));
+}
+
+std::vector<parity::Spot> WindowChain::open_bar_spot() {
+  // Slots in ascending order are keys in ascending order.
+  std::sort(touched_.begin(), touched_.end());
+  open_bar_pairs_.clear();
+  for (const std::uint32_t slot : touched_) {
+    open_bar_pairs_.emplace_back(slot_keys_[slot], open_pairs_[slot]);
+  }
+  parity::Bars bars;
+  auto& pairs = bars[*open_bar_];
+  pairs.swap(open_bar_pairs_);  // lent to parity, then taken back with its capacity
+  std::vector<parity::Spot> spot =
+      parity::parity_spots(bars, request_.rate, request_.dividend_yield);
+  pairs.swap(open_bar_pairs_);
+  return spot;
 }
 
 void WindowChain::close_bar() {
   if (!open_bar_) return;
-  // Slots in ascending order are keys in ascending order.
-  std::sort(touched_.begin(), touched_.end());
-  parity::BarPairs& pairs = mids_[*open_bar_];
-  if (pairs.empty()) {
-    pairs.reserve(touched_.size());
-    for (const std::uint32_t slot : touched_)
-      pairs.emplace_back(slot_keys_[slot], open_pairs_[slot]);
-  } else {
-    // The bar came before (its lines were not in time order): the later mids win side by side.
-    parity::BarPairs merged;
-    merged.reserve(pairs.size() + touched_.size());
-    auto earlier = pairs.begin();
-    for (const std::uint32_t slot : touched_) {
-      const parity::Key& key = slot_keys_[slot];
-      while (earlier != pairs.end() && earlier->first < key) merged.push_back(*earlier++);
-      parity::Pair pair =
-          earlier != pairs.end() && earlier->first == key ? (earlier++)->second : parity::Pair{};
-      const parity::Pair& later = open_pairs_[slot];
-      if (later.call) pair.call = later.call;
-      if (later.put) pair.put = later.put;
-      merged.emplace_back(key, pair);
+  auto [at, first_stretch] = closed_.try_emplace(*open_bar_);
+  ClosedBar& closed = at->second;
+  if (first_stretch) {
+    std::vector<Snapshot> made = feed::assemble::assemble(open_bar_spot(), open_rows_,
+                                                          request_.rate, request_.dividend_yield);
+    if (!made.empty()) {
+      closed.snapshot = std::move(made.front());
+    } else {
+      closed.rows = open_rows_;
     }
-    merged.insert(merged.end(), earlier, pairs.end());
-    pairs = std::move(merged);
+  } else {
+    if (!closed.reopened && closed.snapshot) {
+      // The snapshot holds the usable rows of the earlier stretch, in their order (the
+      // others count neither for parity nor for the assembly).
+      for (const engine::market::Quote& q : closed.snapshot->quotes) {
+        closed.rows.push_back(feed::QuoteRow{.time = *open_bar_,
+                                             .strike = q.strike,
+                                             .bid = q.bid,
+                                             .ask = q.ask,
+                                             .expiry = q.expiry,
+                                             .right = q.right});
+      }
+      closed.snapshot.reset();
+    }
+    closed.reopened = true;
+    closed.rows.insert(closed.rows.end(), open_rows_.begin(), open_rows_.end());
   }
+  open_rows_.clear();
   for (const std::uint32_t slot : touched_) open_pairs_[slot] = parity::Pair{};
   touched_.clear();
   open_bar_.reset();
 }
 
-std::vector<engine::market::Snapshot> WindowChain::snapshots() {
+std::vector<Snapshot> WindowChain::snapshots() {
   close_bar();
-  const std::vector<parity::Spot> spots =
-      parity::parity_spots(mids_, request_.rate, request_.dividend_yield);
-  return feed::assemble::assemble(spots, rows_, request_.rate, request_.dividend_yield);
+  std::vector<Snapshot> out;
+  // The bars read in more than one stretch, settled together as a whole window would be.
+  std::vector<feed::QuoteRow> reopened_rows;
+  parity::Bars reopened_mids;
+  for (auto& [bar, closed] : closed_) {
+    if (closed.snapshot) out.push_back(std::move(*closed.snapshot));
+    if (!closed.reopened) continue;
+    std::map<parity::Key, parity::Pair> mids;
+    for (const feed::QuoteRow& row : closed.rows) {
+      if (!(row.ask > 0)) continue;
+      parity::Pair& pair = mids[parity::Key::of(row.expiry, row.strike)];
+      (row.right == engine::types::OptionType::Call ? pair.call : pair.put) =
+          mid_of(row.bid, row.ask);
+    }
+    reopened_mids[bar].assign(mids.begin(), mids.end());
+    reopened_rows.insert(reopened_rows.end(), closed.rows.begin(), closed.rows.end());
+  }
+  closed_.clear();
+  if (!reopened_rows.empty()) {
+    const std::vector<parity::Spot> spots =
+        parity::parity_spots(reopened_mids, request_.rate, request_.dividend_yield);
+    std::vector<Snapshot> settled =
+        feed::assemble::assemble(spots, reopened_rows, request_.rate, request_.dividend_yield);
+    std::move(settled.begin(), settled.end(), std::back_inserter(out));
+    std::sort(out.begin(), out.end(),
+              [](const Snapshot& a, const Snapshot& b) { return a.time < b.time; });
+  }
+  return out;
 }
 
 }  // namespace databento

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -31,7 +32,7 @@ class WindowChain {
   explicit WindowChain(const feed::ChainRequest& request);
 
   // Starts the day `day` of the window: the contracts of the day before are forgotten
-  // (definitions are asked for afresh every day), the rows and mids so far are kept.
+  // (definitions are asked for afresh every day), the bars read so far are kept.
   void start_day(engine::market::DayNumber day);
 
   // One line of the day's "definition" answer. A line that cannot be read is the error
@@ -55,7 +56,8 @@ class WindowChain {
   // gives (feed::assemble::assemble); a bar without a spot gives no snapshot. Every
   // snapshot carries the request's rate and dividend yield. For parity, a row whose ask is
   // positive gives its side of its expiry and strike the mid (ask + max(bid, 0)) / 2 at its
-  // bar, a later row of the same contract and bar replacing it.
+  // bar, a later row of the same contract and bar replacing it. Hands over what the object
+  // gathered: call it once, at the end of the window.
   std::vector<engine::market::Snapshot> snapshots();
 
  private:
@@ -68,9 +70,23 @@ class WindowChain {
     std::uint32_t slot = 0;
   };
 
+  // A bar whose lines have been read. Quote lines arrive bar by bar, so a bar is settled
+  // when the next one starts: parity on its mids, then the assembly of its rows, keeping
+  // only the snapshot (a whole day's rows and mids held to the end would cost far more
+  // memory than the snapshots themselves). A bar whose lines come in more than one stretch
+  // keeps all its rows instead and is settled once, at the end.
+  struct ClosedBar {
+    std::optional<engine::market::Snapshot> snapshot;
+    // The rows of a bar without a snapshot (a later stretch may give it a spot), or, once
+    // reopened, of every stretch in order.
+    std::vector<feed::QuoteRow> rows;
+    bool reopened = false;
+  };
+
   void add_quote_record(const dbn::Record& record);
   void number_slots();
   void close_bar();
+  std::vector<parity::Spot> open_bar_spot();
 
   const feed::ChainRequest& request_;
   engine::market::DayNumber day_ = 0;
@@ -78,20 +94,21 @@ class WindowChain {
   // The day's contracts by id, frozen once quotes begin: a binary search in one block of
   // memory costs less per quote line than a hash table's scattered nodes.
   std::vector<std::pair<std::uint32_t, Contract>> by_id_;
-  std::vector<feed::QuoteRow> rows_;
-  parity::Bars mids_;
+  std::map<engine::market::Timestamp, ClosedBar> closed_;
 
   // The bar of the last quote's UTC minute.
   std::optional<std::int64_t> last_utc_minute_;
   engine::market::Timestamp last_bar_;
 
-  // Quote lines arrive bar by bar, so the mids of the bar being read are gathered by slot
-  // and filed into mids_ when another bar starts, sparing a map search per line.
+  // The bar being read: its rows, and its mids gathered by slot, sparing a map search per
+  // line. The buffers are reused from bar to bar.
   std::vector<parity::Key> slot_keys_;  // the day's expiries and strikes, ascending
   bool slots_numbered_ = false;
   std::optional<engine::market::Timestamp> open_bar_;
+  std::vector<feed::QuoteRow> open_rows_;
   std::vector<parity::Pair> open_pairs_;  // by slot
   std::vector<std::uint32_t> touched_;    // the slots open_pairs_ holds mids for
+  parity::BarPairs open_bar_pairs_;       // open_pairs_ in key order, for parity
 };
 
 }  // namespace databento

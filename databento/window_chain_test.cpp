@@ -43,6 +43,13 @@ void quote(WindowChain& chain, const std::string& line) {
   ASSERT_TRUE(chain.add_quote(line)) << line;
 }
 
+// Starts 2024-03-08 with the call (id 1) and the put (id 2) of 4500 expiring that day.
+void start_with_the_4500_pair(WindowChain& chain) {
+  chain.start_day(k20240308);
+  define(chain, 1, "SPXW  240308C04500000");
+  define(chain, 2, "SPXW  240308P04500000");
+}
+
 std::string render(const std::vector<engine::market::Snapshot>& chain) {
   return testing_support::chain_text(chain, k20240308);
 }
@@ -50,9 +57,7 @@ std::string render(const std::vector<engine::market::Snapshot>& chain) {
 TEST(WindowChain, KeepsTheRootsContractsWithinReach) {
   const feed::ChainRequest req = request(/*max_dte=*/7);
   WindowChain chain(req);
-  chain.start_day(k20240308);
-  define(chain, 1, "SPXW  240308C04500000");
-  define(chain, 2, "SPXW  240308P04500000");
+  start_with_the_4500_pair(chain);
   define(chain, 3, "SPX   240308C04500000");  // another root
   define(chain, 4, "spxw  240308C04500000");  // roots are compared exactly
   define(chain, 5, "SPXW  240307C04500000");  // expired the day before
@@ -71,9 +76,7 @@ TEST(WindowChain, KeepsTheRootsContractsWithinReach) {
 TEST(WindowChain, ARedefinedIdTakesItsLatestContractAndEveryDayDefinesAfresh) {
   const feed::ChainRequest req = request();
   WindowChain chain(req);
-  chain.start_day(k20240308);
-  define(chain, 1, "SPXW  240308C04500000");
-  define(chain, 2, "SPXW  240308P04500000");
+  start_with_the_4500_pair(chain);
   define(chain, 1, "SPXW  240308C04510000");
   define(chain, 3, "SPXW  240308C04510000");
   define(chain, 1, "SPXW  240308P04510000");
@@ -88,9 +91,7 @@ TEST(WindowChain, ARedefinedIdTakesItsLatestContractAndEveryDayDefinesAfresh) {
 TEST(WindowChain, LabelsEachRecordWithTheBarBeforeItsStampWithinTheSessionGrid) {
   const feed::ChainRequest req = request(3660, /*interval=*/5);
   WindowChain chain(req);
-  chain.start_day(k20240308);
-  define(chain, 1, "SPXW  240308C04500000");
-  define(chain, 2, "SPXW  240308P04500000");
+  start_with_the_4500_pair(chain);
   using Lines = std::pair<std::string, std::string>;
   const Lines cases[] = {
       {quote_line(1, at(570), 1, 2), quote_line(2, at(570), 1, 2)},  // bar 569: before
@@ -118,9 +119,7 @@ TEST(WindowChain, LabelsEachRecordWithTheBarBeforeItsStampWithinTheSessionGrid) 
 TEST(WindowChain, ParityTakesEachSidesLatestMidWhateverTheOrderOfBars) {
   const feed::ChainRequest req = request();
   WindowChain chain(req);
-  chain.start_day(k20240308);
-  define(chain, 1, "SPXW  240308C04500000");
-  define(chain, 2, "SPXW  240308P04500000");
+  start_with_the_4500_pair(chain);
   quote(chain, quote_line(1, at(601), 10, 12));
   quote(chain, quote_line(1, at(601), 11, 13));  // replaces the call's mid of 11
   quote(chain, quote_line(1, at(602), 20, 20));
@@ -140,6 +139,22 @@ TEST(WindowChain, ParityTakesEachSidesLatestMidWhateverTheOrderOfBars) {
   EXPECT_EQ(render(chain.snapshots()),
             "600 4511.95 [4500 0C 10/12] [4500 0C 11/13] [4500 0P 0/0.1]\n"
             "601 4500 [4500 0C 20/20] [4500 0P 0.5/1.5] [4490 0C 15/15] [4490 0P 5/5]\n");
+}
+
+// A bar is settled when the next one starts; lines of a settled bar that come later
+// settle it again from all its rows, the later mids winning, the quotes in arrival order.
+TEST(WindowChain, ABarReadInTwoStretchesIsSettledFromAllItsRows) {
+  const feed::ChainRequest req = request();
+  WindowChain chain(req);
+  start_with_the_4500_pair(chain);
+  quote(chain, quote_line(1, at(611), 10, 11));
+  quote(chain, quote_line(2, at(611), -0.5, 1.5));  // mid 0.75; the quote's bid becomes 0
+  quote(chain, quote_line(1, at(612), 20, 21));
+  quote(chain, quote_line(2, at(612), 1, 2));
+  quote(chain, quote_line(1, at(611), 9, 10));  // bar 610 again: its call's mid is now 9.5
+  EXPECT_EQ(render(chain.snapshots()),
+            "610 4508.75 [4500 0C 10/11] [4500 0P 0/1.5] [4500 0C 9/10]\n"
+            "611 4519 [4500 0C 20/21] [4500 0P 1/2]\n");
 }
 
 TEST(WindowChain, AFarReachDoesNotWrapAround) {
