@@ -29,6 +29,12 @@ bool is_retried(std::uint16_t status) {
   return status == 429 || status == 502 || status == 503 || status == 504;
 }
 
+// A retry must pause, whatever the caller left in the options.
+ClientOptions with_a_sleeper(ClientOptions options) {
+  if (!options.sleeper) options.sleeper = sleep_for;
+  return options;
+}
+
 DatabentoError unreachable(const feed::http::Unreachable& failure) {
   return UnreachableError{.url = failure.url, .cause = failure.message};
 }
@@ -63,7 +69,7 @@ void sleep_for(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pa
 Client::Client(const feed::http::HttpTransport& transport, std::string key, ClientOptions options)
     : transport_(transport),
       key_(std::move(key)),
-      options_(std::move(options)),
+      options_(with_a_sleeper(std::move(options))),
       url_(options_.base_url + "/v0/timeseries.get_range") {}
 
 std::expected<Client::Stream, DatabentoError> Client::stream(const feed::ChainRequest& request,

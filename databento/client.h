@@ -57,7 +57,7 @@ void sleep_for(std::chrono::milliseconds pause);
 struct ClientOptions {
   std::string base_url = std::string(kDefaultBaseUrl);  // no trailing slash
   std::string dataset = std::string(kDataset);
-  Sleeper sleeper = sleep_for;
+  Sleeper sleeper = sleep_for;  // an empty one is taken as sleep_for
 };
 
 // A window's snapshots, and whether they may be cut short.

@@ -204,6 +204,18 @@ TEST_F(ClientTest, RateLimitsAndUnavailabilityAreRetriedThreeTimesWithGrowingPau
                                        milliseconds(500), milliseconds(1000), milliseconds(1500)}));
 }
 
+// Regression: an empty sleeper in the options threw std::bad_function_call on the first retry.
+TEST(Client, AnEmptySleeperPausesForReal) {
+  FakeDatabento api(kKey);
+  api.enqueue(refusal(429, "Too many requests"));
+  const feed::http::AgentTransport transport;
+  const Client client(transport, kKey, ClientOptions{.base_url = api.base_url(), .sleeper = {}});
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(client.snapshots(day_request()));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(500));
+  EXPECT_EQ(api.queries().size(), 2u);
+}
+
 TEST_F(ClientTest, AClampedDayIsReportedAsCutShort) {
   hold_a_small_day();
   // The API holds data up to 09:32 Eastern and names that time in its refusals.
