@@ -30,6 +30,14 @@ StoreError from_parquet(const std::filesystem::path& path, const pq::Error& e) {
   return StoreError::format(path, e.message);
 }
 
+// A batch of this thread kept from day to day: a fresh one would be zero-filled and
+// faulted into memory again for every day. At most kBatchRows rows of seven columns.
+enum class Pass { Count, Fill };
+pq::Batch& scratch_batch(Pass pass) {
+  thread_local pq::Batch batches[2];
+  return batches[static_cast<int>(pass)];
+}
+
 StoreError mistyped(const std::filesystem::path& path, const char* column) {
   return StoreError::format(path, std::string("column ") + column + " is missing or mistyped");
 }
@@ -45,7 +53,7 @@ std::expected<std::array<std::uint32_t, kMinutesPerDay>, StoreError> count_minut
   auto batches = file.batches({0}, kBatchRows);
   if (!batches) return std::unexpected(from_parquet(path, batches.error()));
   std::array<std::uint32_t, kMinutesPerDay> counts{};
-  pq::Batch batch;
+  pq::Batch& batch = scratch_batch(Pass::Count);
   while (true) {
     auto more = batches->next(batch);
     if (!more) return std::unexpected(from_parquet(path, more.error()));
@@ -125,7 +133,7 @@ std::expected<void, StoreError> fill(const std::filesystem::path& path, const da
   }
   auto batches = day.file.batches(std::move(indices), kBatchRows);
   if (!batches) return std::unexpected(from_parquet(path, batches.error()));
-  pq::Batch batch;
+  pq::Batch& batch = scratch_batch(Pass::Fill);
   while (true) {
     auto more = batches->next(batch);
     if (!more) return std::unexpected(from_parquet(path, more.error()));

@@ -59,28 +59,26 @@ class TypedChunkReader final : public ColumnChunkReader {
         chunk_size_(chunk_size),
         values_left_(values) {}
 
-  Result<void> read(std::size_t count, ColumnValues& out) override {
+  Result<void> read(std::size_t count, ColumnValues& out, std::size_t at) override {
     if (count > values_left_) return damaged("holds fewer values than its row group");
     if constexpr (std::is_same_v<P, std::int32_t>) {
       if (type_ == ColumnType::UInt16) {
-        auto& target = std::get<std::vector<std::uint16_t>>(out);
-        const std::size_t start = target.size();
-        target.resize(start + count);
-        wide_.resize(count);
-        if (auto ok = read_physical(count, wide_.data()); !ok) return ok;
-        for (std::size_t i = 0; i < count; ++i) {
-          if (static_cast<std::uint32_t>(wide_[i]) > 0xffff) {
-            return damaged("holds a value out of the unsigned 16-bit range");
-          }
-          target[start + i] = static_cast<std::uint16_t>(wide_[i]);
+        std::uint16_t* target = std::get<std::vector<std::uint16_t>>(out).data() + at;
+        // The physical values pass through a small buffer, checked a block at a time.
+        while (count > 0) {
+          const std::size_t n = std::min(count, kWideBlock);
+          if (auto ok = read_physical(n, wide_); !ok) return ok;
+          std::uint32_t high = 0;
+          for (std::size_t i = 0; i < n; ++i) high |= static_cast<std::uint32_t>(wide_[i]);
+          if (high > 0xffff) return damaged("holds a value out of the unsigned 16-bit range");
+          for (std::size_t i = 0; i < n; ++i) target[i] = static_cast<std::uint16_t>(wide_[i]);
+          target += n;
+          count -= n;
         }
         return {};
       }
     }
-    auto& target = std::get<std::vector<P>>(out);
-    const std::size_t start = target.size();
-    target.resize(start + count);
-    return read_physical(count, target.data() + start);
+    return read_physical(count, std::get<std::vector<P>>(out).data() + at);
   }
 
  private:
@@ -268,7 +266,8 @@ class TypedChunkReader final : public ColumnChunkReader {
   Buffer page_buffer_;
   std::uint64_t page_left_ = 0;
   std::unique_ptr<ValueDecoder<P>> values_;
-  std::vector<std::int32_t> wide_;  // UInt16 values before their range check
+  static constexpr std::size_t kWideBlock = 1024;
+  std::int32_t wide_[kWideBlock];  // UInt16 values before their range check
 };
 
 }  // namespace

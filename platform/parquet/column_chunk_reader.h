@@ -20,9 +20,11 @@ class ColumnChunkReader {
   static Result<std::unique_ptr<ColumnChunkReader>> open(const FileState& file, std::size_t group,
                                                          std::size_t column);
 
-  // Appends the next `count` values to `out`, which holds the column's type. Format when
-  // the pages are damaged, hold a null, or end before the chunk's values.
-  virtual Result<void> read(std::size_t count, ColumnValues& out) = 0;
+  // Writes the next `count` values over out[at] .. out[at + count - 1]. REQUIRES: `out`
+  // holds the column's type and at least at + count values (the caller sizes its buffers
+  // once, so that they are neither zero-filled nor grown per page). Format when the pages
+  // are damaged, hold a null, or end before the chunk's values.
+  virtual Result<void> read(std::size_t count, ColumnValues& out, std::size_t at) = 0;
 };
 
 }  // namespace platform::parquet

@@ -106,30 +106,37 @@ Result<void> BatchReader::open_row_group() {
 
 Result<bool> BatchReader::next(Batch& batch) {
   if (failed_) return std::unexpected(*failed_);
+  const std::uint64_t total = static_cast<std::uint64_t>(file_->metadata.num_rows);
+  // At most the caller's batch size, whatever the footer claims.
+  const auto wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(batch_size_, total - rows_read_));
+  // Sized once per batch: a reused batch of the same size is neither cleared nor
+  // zero-filled, as the chunks overwrite every value.
   batch.columns.resize(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ColumnType type = *file_->columns[columns_[i]].type;
     if (batch.columns[i].index() != static_cast<std::size_t>(type)) {
       batch.columns[i] = empty_values(type);
     }
-    std::visit([](auto& values) { values.clear(); }, batch.columns[i]);
+    std::visit([&](auto& values) { values.resize(wanted); }, batch.columns[i]);
   }
   batch.num_rows = 0;
-  const std::uint64_t total = static_cast<std::uint64_t>(file_->metadata.num_rows);
-  const std::uint64_t wanted = std::min<std::uint64_t>(batch_size_, total - rows_read_);
+  auto fail = [&](const Error& e) -> Result<bool> {
+    failed_ = e;
+    for (ColumnValues& values : batch.columns) {
+      std::visit([](auto& v) { v.clear(); }, values);
+    }
+    return std::unexpected(*failed_);
+  };
   while (batch.num_rows < wanted) {
     if (rows_left_in_group_ == 0) {
-      if (auto ok = open_row_group(); !ok) {
-        failed_ = ok.error();
-        return std::unexpected(*failed_);
-      }
+      if (auto ok = open_row_group(); !ok) return fail(ok.error());
     }
     const auto n = static_cast<std::size_t>(
         std::min<std::uint64_t>(wanted - batch.num_rows, rows_left_in_group_));
     for (std::size_t i = 0; i < chunks_.size(); ++i) {
-      if (auto ok = chunks_[i]->read(n, batch.columns[i]); !ok) {
-        failed_ = ok.error();
-        return std::unexpected(*failed_);
+      if (auto ok = chunks_[i]->read(n, batch.columns[i], batch.num_rows); !ok) {
+        return fail(ok.error());
       }
     }
     batch.num_rows += n;

@@ -66,7 +66,8 @@ class BatchReader {
 
   // Fills `batch` with the next batch_size rows (fewer at the end of the file), reusing
   // its buffers. Answers false, with an empty batch, once every row has been read. After
-  // an error the reader is spent: further calls answer the same error.
+  // an error the batch is left empty and the reader is spent: further calls answer the
+  // same error.
   Result<bool> next(Batch& batch);
 
  private:
