@@ -1,9 +1,10 @@
 // Reading Databento quote-bar answers. The client pulling a whole day of 1-minute quotes
 // (about two million lines) from a loopback server shaped like the historical API, from
-// the zstd body to the mids of every bar and the snapshots; our general line reader with
-// the record's bid, ask and time, beside simdjson (on-demand, document stream) extracting
-// the same members from the same JSON lines; and the Eastern-time and parity steps a fetch
-// takes per line and per bar.
+// the zstd body to the mids of every bar and the snapshots (aim: at least 1.5 million lines
+// per second on one core); our quick and general line readers with the record's bid, ask
+// and time, beside simdjson (on-demand, document stream) extracting the same members from
+// the same JSON lines; and the Eastern-time and parity steps a fetch takes per line and per
+// bar.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "databento/client.h"
+#include "databento/dbn/quick_quote.h"
 #include "databento/dbn/record.h"
 #include "databento/eastern.h"
 #include "databento/parity.h"
@@ -58,7 +60,10 @@ void count(benchmark::State& state, std::size_t lines) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
 }
 
-void BM_ParseQuoteLines(benchmark::State& state) {
+// Every line read into a record by `read` (false: the line is refused), with the record's
+// bid, ask and time.
+template <class Read>
+void read_quote_lines(benchmark::State& state, Read read) {
   const std::string_view text = quote_lines();
   std::size_t lines = 0;
   for (auto _ : state) {
@@ -66,12 +71,15 @@ void BM_ParseQuoteLines(benchmark::State& state) {
     lines = 0;
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = text.find('\n', start);
-      auto record = databento::parse_line(text.substr(start, end - start));
-      if (!record) state.SkipWithError("unreadable line");
-      const auto market = record->market();
-      const auto seconds = record->utc_seconds();
+      databento::dbn::Record record;
+      if (!read(text.substr(start, end - start), record)) {
+        state.SkipWithError("a line was refused");
+        return;
+      }
+      const auto market = record.market();
+      const auto seconds = record.utc_seconds();
       sum += (market ? market->bid + market->ask : 0) + static_cast<double>(seconds.value_or(0)) +
-             record->hd->instrument_id;
+             record.hd->instrument_id;
       ++lines;
       start = end + 1;
     }
@@ -79,8 +87,26 @@ void BM_ParseQuoteLines(benchmark::State& state) {
   }
   count(state, lines);
 }
+
+// The general reader, which words every error.
+void BM_ParseQuoteLines(benchmark::State& state) {
+  read_quote_lines(state, [](std::string_view line, databento::dbn::Record& record) {
+    auto read = databento::parse_line(line);
+    if (!read) return false;
+    record = std::move(*read);
+    return true;
+  });
+}
 BENCHMARK(BM_ParseQuoteLines)
     ->Name("databento/parse_line/quote_bars")
+    ->Unit(benchmark::kMillisecond);
+
+// The quick reader that a fetch tries first on every quote line.
+void BM_QuickQuoteLines(benchmark::State& state) {
+  read_quote_lines(state, databento::dbn::read_quote_quickly);
+}
+BENCHMARK(BM_QuickQuoteLines)
+    ->Name("databento/quick_quote/quote_bars")
     ->Unit(benchmark::kMillisecond);
 
 std::int64_t integer_text(std::string_view text) {
@@ -93,6 +119,11 @@ std::int64_t integer_text(std::string_view text) {
 void BM_SimdjsonQuoteLines(benchmark::State& state) {
   const simdjson::padded_string padded(quote_lines());
   simdjson::ondemand::parser parser;
+#ifdef SIMDJSON_THREADS_ENABLED
+  // On one core like ours: a threaded document stream indexes the next batch on a thread of
+  // its own, whose time the benchmark's CPU clock does not see.
+  parser.threaded = false;
+#endif
   std::size_t lines = 0;
   for (auto _ : state) {
     double sum = 0;
