@@ -10,6 +10,7 @@
 #include "platform/parquet/bytes.h"
 #include "platform/parquet/page_header_codec.h"
 #include "platform/parquet/rle_hybrid.h"
+#include "platform/parquet/scratch_buffer.h"
 #include "platform/parquet/value_decoder.h"
 #include "platform/parquet/zstd_codec.h"
 
@@ -29,33 +30,18 @@ constexpr std::size_t kMaxPageSize = std::size_t{256} << 20;
 constexpr std::uint64_t kMaxZstdRatio = std::uint64_t{1} << 16;
 constexpr std::size_t kLevelChunk = 1024;
 
-// A byte buffer that grows but never shrinks or zero-fills, for decompressed pages.
-class Buffer {
- public:
-  std::uint8_t* reserve(std::size_t size) {
-    if (size > capacity_) {
-      data_.reset(new std::uint8_t[size]);
-      capacity_ = size;
-    }
-    return data_.get();
-  }
-
- private:
-  std::unique_ptr<std::uint8_t[]> data_;
-  std::size_t capacity_ = 0;
-};
-
 template <class P>
 class TypedChunkReader final : public ColumnChunkReader {
  public:
   TypedChunkReader(std::string name, ColumnType type, bool optional, Codec codec,
-                   std::unique_ptr<std::uint8_t[]> chunk, std::size_t chunk_size,
+                   ScratchBuffer chunk, const std::uint8_t* chunk_bytes, std::size_t chunk_size,
                    std::uint64_t values)
       : name_(std::move(name)),
         type_(type),
         optional_(optional),
         codec_(codec),
         chunk_(std::move(chunk)),
+        chunk_bytes_(chunk_bytes),
         chunk_size_(chunk_size),
         values_left_(values) {}
 
@@ -105,7 +91,7 @@ class TypedChunkReader final : public ColumnChunkReader {
   // The page's bytes, decompressed when the chunk is compressed and `compressed` holds.
   Result<std::span<const std::uint8_t>> page_bytes(std::span<const std::uint8_t> stored,
                                                    std::int64_t size, bool compressed,
-                                                   Buffer& buffer) {
+                                                   ScratchBuffer& buffer) {
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPageSize) {
       return damaged("has a page size out of range");
     }
@@ -129,7 +115,7 @@ class TypedChunkReader final : public ColumnChunkReader {
   Result<void> next_page() {
     while (true) {
       if (pos_ >= chunk_size_) return damaged("ends before its row group's values");
-      ByteCursor in(chunk_.get() + pos_, chunk_size_ - pos_);
+      ByteCursor in(chunk_bytes_ + pos_, chunk_size_ - pos_);
       auto header = format::decode_page_header(in);
       if (!header) return damaged(header.error().message);
       if (header->compressed_page_size < 0 ||
@@ -138,7 +124,7 @@ class TypedChunkReader final : public ColumnChunkReader {
       }
       const std::span<const std::uint8_t> stored(
           in.position(), static_cast<std::size_t>(header->compressed_page_size));
-      pos_ = static_cast<std::size_t>(in.position() - chunk_.get()) + stored.size();
+      pos_ = static_cast<std::size_t>(in.position() - chunk_bytes_) + stored.size();
       switch (header->type) {
         case PageType::DictionaryPage:
           if (auto ok = read_dictionary(*header, stored); !ok) return ok;
@@ -163,7 +149,7 @@ class TypedChunkReader final : public ColumnChunkReader {
       if (d.encoding != PageEncoding::Plain && d.encoding != PageEncoding::PlainDictionary) {
         return damaged("has a dictionary in an unsupported encoding");
       }
-      Buffer buffer;
+      ScratchBuffer buffer;
       auto bytes = page_bytes(stored, header.uncompressed_page_size, true, buffer);
       if (!bytes) return std::unexpected(bytes.error());
       if (d.num_values < 0 || static_cast<std::size_t>(d.num_values) > bytes->size() / sizeof(P)) {
@@ -255,7 +241,8 @@ class TypedChunkReader final : public ColumnChunkReader {
   ColumnType type_;
   bool optional_;
   Codec codec_;
-  std::unique_ptr<std::uint8_t[]> chunk_;
+  ScratchBuffer chunk_;  // owns chunk_bytes_
+  const std::uint8_t* chunk_bytes_;
   std::size_t chunk_size_;
   std::size_t pos_ = 0;
   std::uint64_t values_left_;
@@ -263,7 +250,7 @@ class TypedChunkReader final : public ColumnChunkReader {
   bool has_dictionary_ = false;
   std::uint64_t data_pages_seen_ = 0;
   ZstdDecompressor zstd_;
-  Buffer page_buffer_;
+  ScratchBuffer page_buffer_;
   std::uint64_t page_left_ = 0;
   std::unique_ptr<ValueDecoder<P>> values_;
   static constexpr std::size_t kWideBlock = 1024;
@@ -284,8 +271,9 @@ Result<std::unique_ptr<ColumnChunkReader>> ColumnChunkReader::open(const FileSta
   }
   const ChunkRange range = chunk_range(meta);
   const auto size = static_cast<std::size_t>(range.size);
-  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[std::max<std::size_t>(size, 1)]);
-  if (auto ok = file.file->read(range.offset, size, bytes.get()); !ok) {
+  ScratchBuffer chunk;
+  std::uint8_t* bytes = chunk.reserve(size);
+  if (auto ok = file.file->read(range.offset, size, bytes); !ok) {
     return std::unexpected(ok.error());
   }
   const auto values = static_cast<std::uint64_t>(row_group.num_rows);
@@ -293,13 +281,13 @@ Result<std::unique_ptr<ColumnChunkReader>> ColumnChunkReader::open(const FileSta
     case ColumnType::UInt16:
     case ColumnType::Int32:
       return std::make_unique<TypedChunkReader<std::int32_t>>(
-          info.name, *info.type, info.optional, meta.codec, std::move(bytes), size, values);
+          info.name, *info.type, info.optional, meta.codec, std::move(chunk), bytes, size, values);
     case ColumnType::Float64:
-      return std::make_unique<TypedChunkReader<double>>(info.name, *info.type, info.optional,
-                                                        meta.codec, std::move(bytes), size, values);
+      return std::make_unique<TypedChunkReader<double>>(
+          info.name, *info.type, info.optional, meta.codec, std::move(chunk), bytes, size, values);
     case ColumnType::Boolean:
       return std::make_unique<TypedChunkReader<std::uint8_t>>(
-          info.name, *info.type, info.optional, meta.codec, std::move(bytes), size, values);
+          info.name, *info.type, info.optional, meta.codec, std::move(chunk), bytes, size, values);
   }
   return std::unexpected(Error::invalid("column without a type"));
 }
