@@ -90,7 +90,7 @@ class Scanner {
   bool next_is(char c) const { return p_ != end_ && *p_ == c; }
 
   // A string without escapes and of printable ASCII only; `out` views its content.
-  bool string(std::string_view& out) {
+  [[gnu::always_inline]] bool string(std::string_view& out) {
     if (!take_here('"')) return false;
     const char* start = p_;
     while (end_ - p_ >= 8) {
@@ -118,7 +118,7 @@ class Scanner {
   }
 
   // A value of a member that is not read: a string, a number or a literal.
-  bool skip_scalar() {
+  [[gnu::always_inline]] bool skip_scalar() {
     if (p_ == end_) return false;
     std::string_view ignored;
     switch (*p_) {
@@ -186,7 +186,7 @@ class Scanner {
   // A decimal integer within 64 bits, read in one pass (a day holds millions): the digits
   // of a quoted text (leading zeros allowed), or a JSON integer with an optional "-" (no
   // leading zero, and no fraction or exponent after it).
-  std::optional<std::int64_t> integer(bool quoted) {
+  [[gnu::always_inline]] std::optional<std::int64_t> integer(bool quoted) {
     const bool negative = !quoted && p_ != end_ && *p_ == '-';
     if (negative) ++p_;
     const char* start = p_;
@@ -229,7 +229,7 @@ class Scanner {
   }
 
   // A JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-  bool number() {
+  [[gnu::always_inline]] bool number() {
     if (p_ != end_ && *p_ == '-') ++p_;
     if (p_ == end_) return false;
     if (*p_ == '0') {
