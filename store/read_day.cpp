@@ -5,6 +5,7 @@
 #include <string>
 
 #include "store/day/day_file.h"
+#include "store/prefault.h"
 
 namespace store {
 
@@ -184,6 +185,7 @@ std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNum
     s.quotes.reserve((*counts)[m]);
   }
 
+  prefault_quote_lists(snapshots);
   if (auto filled = fill(path, file, limits, slot, snapshots); !filled) {
     return std::unexpected(std::move(filled.error()));
   }
