@@ -21,6 +21,7 @@
 
 #include <concepts>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -101,6 +102,25 @@ requires(std::integral<T> || std::same_as<T, double>) && (!std::same_as<T, bool>
     }
   }
 };
+
+// Reads an array of numbers as 64-bit floats, element by element with the double codec:
+// element i goes to out[i] while i < out.size(), later ones are read and checked but not
+// kept. Answers the number of elements. What every cursor's read_numbers does.
+template <class C>
+std::expected<std::size_t, Error> read_numbers_in_order(C& c, std::span<double> out,
+                                                        std::string_view expected) {
+  if (auto s = c.begin_array(expected); !s) return std::unexpected(s.error());
+  std::size_t count = 0;
+  while (true) {
+    auto more = c.next_element();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return count;
+    double value = 0;
+    if (auto s = Builtin<double>{}.read(c, value); !s) return std::unexpected(s.error());
+    if (count < out.size()) out[count] = value;
+    ++count;
+  }
+}
 
 template <>
 struct Builtin<std::string> {

@@ -3,12 +3,11 @@
 #include <array>
 #include <cstring>
 
+#include "platform/json/short_decimal.h"
 #include "platform/json/utf8.h"
 
 namespace platform::json {
 namespace {
-
-constexpr std::uint32_t kMaxDepth = 128;
 
 // Bytes that a string's fast path copies as they are: printable ASCII except '"' and '\\'.
 constexpr std::array<bool, 256> kPlain = [] {
@@ -210,15 +209,9 @@ std::expected<Number, Error> TextCursor::scan_number() {
   }
   pos_ = i;
   std::string_view lexeme = text_.substr(start, i - start);
-  if (is_float && exact && mantissa <= (std::uint64_t{1} << 53) && exp10 >= -22 && exp10 <= 22) {
-    // Both operands are exact doubles, so one correctly rounded operation gives the
-    // correctly rounded value of the lexeme; other floats convert on demand.
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    double value = static_cast<double>(mantissa);
-    value = exp10 < 0 ? value / kPow10[-exp10] : value * kPow10[exp10];
-    return Number::from_double(negative ? -value : value, lexeme);
+  if (is_float && exact && is_short_decimal(mantissa, exp10)) {
+    // Exact at once (short_decimal.h); other floats convert on demand.
+    return Number::from_double(short_decimal(mantissa, exp10, negative), lexeme);
   }
   if (is_float || wide) return Number::from_float_lexeme(lexeme);
   if (!negative) return Number::from_unsigned(magnitude, lexeme);

@@ -26,6 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +65,14 @@ class TextCursor {
   // object closed.
   std::expected<bool, Error> next_member(std::string_view& name);
 
+  // Reads an array of numbers as 64-bit floats: element i goes to out[i] while i <
+  // out.size(), later ones are read and checked but not kept. Answers the number of
+  // elements. The values and errors are those of read_numbers_in_order (codec.h), which it
+  // falls back to for anything but an array of numbers without exponents, which it scans in
+  // one pass (vendor pages send millions of those).
+  std::expected<std::size_t, Error> read_numbers(std::span<double> out,
+                                                 std::string_view expected = "a sequence");
+
   // Skips one value, checking its syntax.
   Status skip();
   // Checks that only white space is left: "trailing characters" otherwise.
@@ -95,6 +105,9 @@ class TextCursor {
   std::expected<std::string_view, Error> scan_string();
   std::expected<std::string_view, Error> scan_escaped(std::size_t start, std::size_t i);
   Status enter();
+  std::optional<std::size_t> scan_plain_numbers(std::span<double> out);
+
+  static constexpr std::uint32_t kMaxDepth = 128;
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/json/value_cursor.h"
 
+#include "platform/json/codec.h"
+
 namespace platform::json {
 
 Status ValueCursor::read_null(std::string_view expected) {
@@ -37,6 +39,11 @@ std::expected<bool, Error> ValueCursor::next_element() {
   }
   frames_.pop_back();
   return false;
+}
+
+std::expected<std::size_t, Error> ValueCursor::read_numbers(std::span<double> out,
+                                                            std::string_view expected) {
+  return read_numbers_in_order(*this, out, expected);
 }
 
 Status ValueCursor::end_array() {

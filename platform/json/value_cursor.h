@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ class ValueCursor {
   Status begin_array(std::string_view expected = "a sequence");
   std::expected<bool, Error> next_element();
   Status end_array();
+
+  std::expected<std::size_t, Error> read_numbers(std::span<double> out,
+                                                 std::string_view expected = "a sequence");
 
   Status begin_object(std::string_view expected = "a map");
   std::expected<bool, Error> next_member(std::string_view& name);

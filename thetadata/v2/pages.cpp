@@ -1,5 +1,6 @@
 #include "thetadata/v2/pages.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,28 +49,11 @@ struct Tick {
 struct TickCodec {
   template <class C>
   platform::json::Status read(C& c, Tick& out) const {
-    if (auto s = c.begin_array(); !s) return s;
-    while (true) {
-      auto more = c.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) return {};
-      double v = 0;
-      if (auto s = platform::json::read(c, v); !s) return s;
-      switch (out.count++) {
-        case 0:
-          out.milliseconds = v;
-          break;
-        case 3:
-          out.bid = v;
-          break;
-        case 7:
-          out.ask = v;
-          break;
-        case 9:
-          out.date = v;
-          break;
-      }
-    }
+    std::array<double, 10> used{};
+    auto count = c.read_numbers(used, "a sequence");
+    if (!count) return std::unexpected(count.error());
+    out = {used[0], used[3], used[7], used[9], *count};
+    return {};
   }
 };
 
