@@ -1,8 +1,8 @@
 // ThetaData client benchmarks.
 //
 // thetadata/parse_*: a large page read into quote rows on one core, in MB/s of page text:
-// a version-3 one-day page (grouped records, about 100 MB) and a version-2 bulk page of
-// the same quotes.
+// a version-3 one-day page (grouped records, about 100 MB), the same quotes as flat
+// version-3 records and as a version-2 bulk page. Each should read at 200 MB/s or more.
 //
 // thetadata/pull_10_days_v2: ten days pulled from the fake terminal on loopback the way the
 // loading pipeline pulls them (8 days at a time, each by expiration in waves of 4, so up to
