@@ -14,7 +14,8 @@ namespace store {
 // The snapshots of `day` stored at `path`, as Store::read_range_at describes them (the
 // same answer and errors for one day). Two passes over the file: the minute column alone
 // to count each minute's rows, so every quote list is allocated once at its size, then all
-// columns. Thread safe.
+// columns. Thread safe; each thread keeps the buffers of its last batches (a few MiB) for
+// the next day it reads.
 std::expected<std::vector<engine::market::Snapshot>, StoreError> read_day(
     engine::market::DayNumber day, const std::filesystem::path& path, const ReadNeed& need);
 

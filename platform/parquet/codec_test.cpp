@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/parquet/bit_packing.h"
 #include "platform/parquet/delta_binary_packed.h"
 #include "platform/parquet/footer_codec.h"
 #include "platform/parquet/page_header_codec.h"
@@ -15,6 +16,25 @@ namespace {
 
 const std::uint8_t* bytes_of(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+
+TEST(BitPacking, UnpacksEveryWidthFromBuffersCutToTheLastValue) {
+  std::mt19937 rng(7);
+  for (int width = 0; width <= 32; ++width) {
+    const std::uint32_t mask = width == 32 ? ~0u : (1u << width) - 1;
+    for (std::size_t count : {0, 1, 7, 8, 9, 16, 23, 64, 65, 203}) {
+      std::vector<std::uint32_t> values(count);
+      for (auto& v : values) v = static_cast<std::uint32_t>(rng()) & mask;
+      std::string packed;
+      pack_bits(values.data(), count, width, packed);
+      ASSERT_EQ(packed.size(), packed_size(count, width));
+      // A copy of exactly the packed bytes, so that a read past them is caught.
+      std::vector<std::uint8_t> bytes(packed.begin(), packed.end());
+      std::vector<std::uint32_t> got(count, 0xdeadbeef);
+      unpack_bits(bytes.data(), bytes.size(), width, count, got.data());
+      EXPECT_EQ(got, values) << "width " << width << ", " << count << " values";
+    }
+  }
 }
 
 TEST(RleHybrid, RoundTripsRunsAndPackedGroupsAtEveryWidth) {

@@ -24,6 +24,10 @@
 // footer, shared by copies of it and by its BatchReaders (the file stays open while any of
 // them lives). Its const functions may be called from several threads at once; each
 // BatchReader is used by one thread at a time.
+//
+// Memory: the buffers of column chunks and decompressed pages are kept by the thread that
+// read them for its next reads (at most 16 buffers of at most 8 MiB each, 32 MiB in all
+// per thread), so that reading file after file does not map fresh memory for each.
 #pragma once
 
 #include <cstddef>
