@@ -26,11 +26,6 @@ struct Limits {
   MinuteOfDay first_minute = 0, last_minute = 0;
 };
 
-StoreError from_parquet(const std::filesystem::path& path, const pq::Error& e) {
-  if (e.kind == pq::ErrorKind::Io) return StoreError::io(path, e.os_errno);
-  return StoreError::format(path, e.message);
-}
-
 // A batch of this thread kept from day to day: a fresh one would be zero-filled and
 // faulted into memory again for every day. At most kBatchRows rows of seven columns.
 enum class Pass { Count, Fill };
@@ -52,12 +47,12 @@ std::expected<std::array<std::uint32_t, kMinutesPerDay>, StoreError> count_minut
     return std::unexpected(mistyped(path, "minute_et"));
   }
   auto batches = file.batches({0}, kBatchRows);
-  if (!batches) return std::unexpected(from_parquet(path, batches.error()));
+  if (!batches) return std::unexpected(day::from_parquet(path, batches.error()));
   std::array<std::uint32_t, kMinutesPerDay> counts{};
   pq::Batch& batch = scratch_batch(Pass::Count);
   while (true) {
     auto more = batches->next(batch);
-    if (!more) return std::unexpected(from_parquet(path, more.error()));
+    if (!more) return std::unexpected(day::from_parquet(path, more.error()));
     if (!*more) break;
     for (std::uint16_t m : std::get<std::vector<std::uint16_t>>(batch.columns[0])) {
       if (limits.narrow && (m < limits.first_minute || m > limits.last_minute)) continue;
@@ -133,11 +128,11 @@ std::expected<void, StoreError> fill(const std::filesystem::path& path, const da
     indices.push_back(*index);
   }
   auto batches = day.file.batches(std::move(indices), kBatchRows);
-  if (!batches) return std::unexpected(from_parquet(path, batches.error()));
+  if (!batches) return std::unexpected(day::from_parquet(path, batches.error()));
   pq::Batch& batch = scratch_batch(Pass::Fill);
   while (true) {
     auto more = batches->next(batch);
-    if (!more) return std::unexpected(from_parquet(path, more.error()));
+    if (!more) return std::unexpected(day::from_parquet(path, more.error()));
     if (!*more) return {};
     if (scale) {
       append_rows<true>(batch, limits, *scale, slot, snapshots);
@@ -170,13 +165,23 @@ std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNum
 
   auto counts = count_minutes(path, file.file, limits);
   if (!counts) return std::unexpected(std::move(counts.error()));
+  // A minute that thinning drops gets no snapshot, so its rows are never decoded.
+  const auto interval =
+      static_cast<std::uint16_t>(std::max<std::uint16_t>(need.interval_minutes, 1));
+  auto kept = [&](std::size_t m) {
+    if ((*counts)[m] == 0) return false;
+    if (!need.thin) return true;
+    const auto offset = static_cast<std::uint16_t>(m - need.need.session_start_minute);
+    return offset % interval == 0;
+  };
   std::array<std::int32_t, kMinutesPerDay> slot;
   slot.fill(kNoSnapshot);
   // Sized by the rows actually counted, never by the metadata's claims.
-  snapshots.reserve(
-      static_cast<std::size_t>(std::ranges::count_if(*counts, [](auto c) { return c > 0; })));
+  std::size_t minutes = 0;
+  for (std::size_t m = 0; m < kMinutesPerDay; ++m) minutes += kept(m);
+  snapshots.reserve(minutes);
   for (std::size_t m = 0; m < kMinutesPerDay; ++m) {
-    if ((*counts)[m] == 0) continue;
+    if (!kept(m)) continue;
     slot[m] = static_cast<std::int32_t>(snapshots.size());
     Snapshot& s = snapshots.emplace_back();
     s.time = {day, static_cast<MinuteOfDay>(m)};
@@ -189,16 +194,8 @@ std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNum
   if (auto filled = fill(path, file, limits, slot, snapshots); !filled) {
     return std::unexpected(std::move(filled.error()));
   }
-
-  const auto interval =
-      static_cast<std::uint16_t>(std::max<std::uint16_t>(need.interval_minutes, 1));
-  std::erase_if(snapshots, [&](const Snapshot& s) {
-    if (s.quotes.empty()) return true;  // every row of its minute lay past the expiry limit
-    if (!need.thin) return false;
-    const auto offset =
-        static_cast<std::uint16_t>(s.time.minute_et - need.need.session_start_minute);
-    return offset % interval != 0;
-  });
+  // A minute all of whose rows lay past the expiry limit gathered no quotes.
+  std::erase_if(snapshots, [](const Snapshot& s) { return s.quotes.empty(); });
   return snapshots;
 }
 

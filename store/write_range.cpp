@@ -29,7 +29,8 @@ bool is_complete(std::span<const Snapshot* const> sorted, const Coverage& covera
 std::expected<std::vector<DayNumber>, StoreError> Store::write_range(
     const SeriesKey& key, const std::string& underlying, DayNumber first, DayNumber last,
     const Coverage& coverage, DayNumber cutoff, std::span<const Snapshot> snapshots) const {
-  if (auto dir = key.dir(root_); !dir) return std::unexpected(std::move(dir.error()));
+  const auto dir = key.dir(root_);
+  if (!dir) return std::unexpected(dir.error());
   std::vector<std::vector<const Snapshot*>> buckets;
   if (first <= last) buckets.resize(static_cast<std::size_t>(std::int64_t{last} - first + 1));
   for (const Snapshot& s : snapshots) {
@@ -53,9 +54,7 @@ std::expected<std::vector<DayNumber>, StoreError> Store::write_range(
                           .quotes = 0,
                           .price_scale = std::nullopt};
         for (const Snapshot* s : bucket) meta.quotes += s->quotes.size();
-        auto path = day_path(key, day);
-        if (!path) return std::unexpected(std::move(path.error()));
-        if (auto w = day::write_day(*path, std::move(meta), bucket); !w) {
+        if (auto w = day::write_day(*dir / day_file_name(day), std::move(meta), bucket); !w) {
           return std::unexpected(std::move(w.error()));
         }
         return true;

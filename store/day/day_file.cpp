@@ -50,7 +50,7 @@ std::expected<std::optional<Opened>, StoreError> open_once(const std::filesystem
   if (!reader) {
     // A failing read of the disk says nothing about the content: keep the file.
     if (reader.error().kind == pq::ErrorKind::Io) {
-      return std::unexpected(StoreError::io(path, reader.error().os_errno));
+      return std::unexpected(from_parquet(path, reader.error()));
     }
     return opened;  // damaged
   }
@@ -114,6 +114,11 @@ std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& 
     if (*gone) return std::nullopt;
   }
   return std::nullopt;
+}
+
+StoreError from_parquet(const std::filesystem::path& path, const pq::Error& e) {
+  if (e.kind == pq::ErrorKind::Io) return StoreError::io(path, e.os_errno);
+  return StoreError::format(path, e.message);
 }
 
 std::expected<void, StoreError> discard(const std::filesystem::path& path) {

@@ -50,6 +50,10 @@ struct Day {
 // Thread safe.
 std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path);
 
+// The cache's error for a failure of the Parquet layer on `path`: `io` with the system's
+// error for a failed read or write, `format` with the reader's text for anything else.
+StoreError from_parquet(const std::filesystem::path& path, const platform::parquet::Error& e);
+
 // Deletes the file at `path`; a file already gone is no error. Errors: `io` with `path`.
 std::expected<void, StoreError> discard(const std::filesystem::path& path);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "store/day/day_file.h"
 #include "store/day/price_scale.h"
 #include "store/day/rename_into_place.h"
 #include "store/day/row_order.h"
@@ -71,11 +72,6 @@ Columns build_columns(std::span<const Snapshot* const> snapshots, std::size_t ro
     }
   }
   return c;
-}
-
-StoreError from_parquet(const std::filesystem::path& path, const pq::Error& e) {
-  if (e.kind == pq::ErrorKind::Io) return StoreError::io(path, e.os_errno);
-  return StoreError::format(path, e.message);
 }
 
 }  // namespace
