@@ -32,8 +32,4 @@ std::string form(const Query& query);
 // The year has at least four digits, a sign before them when it is negative ("-001").
 std::string utc_text(std::int64_t seconds);
 
-// `value` with every byte other than ASCII letters, digits, "-", ".", "_" and "~" written
-// as "%" and two upper-case hexadecimal digits (":" becomes "%3A").
-std::string percent_encoded(std::string_view value);
-
 }  // namespace databento::get_range

@@ -31,13 +31,6 @@ TEST(GetRangeForm, ValuesAreEncodedSoTheyCannotAddPairs) {
             "end=1970-01-01T00%3A01%3A00Z&encoding=json&compression=zstd");
 }
 
-TEST(PercentEncoded, KeepsTheUnreservedBytesOnly) {
-  EXPECT_EQ(percent_encoded("AZaz09-._~"), "AZaz09-._~");
-  EXPECT_EQ(percent_encoded(": /+%=\x7F\xC3\xA9"), "%3A%20%2F%2B%25%3D%7F%C3%A9");
-  EXPECT_EQ(percent_encoded(std::string_view("\0\n", 2)), "%00%0A");
-  EXPECT_EQ(percent_encoded(""), "");
-}
-
 TEST(UtcText, WritesTheUtcDateAndTime) {
   const struct {
     std::int64_t seconds;

@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "engine/market/calendar.h"
+#include "feed/http/percent_encoding.h"
 
 namespace thetadata {
 namespace {
+
+using feed::http::percent_encoded;
 
 std::string interval_text(std::uint16_t minutes) {
   return minutes == 60 ? "1h" : std::to_string(minutes) + "m";
@@ -17,7 +20,9 @@ std::string time_text(engine::market::MinuteOfDay minute) {
   return buf;
 }
 
-std::string day_text(engine::market::DayNumber day) { return std::to_string(engine::market::yyyymmdd_of(day)); }
+std::string day_text(engine::market::DayNumber day) {
+  return std::to_string(engine::market::yyyymmdd_of(day));
+}
 
 std::string milliseconds(std::uint64_t minutes) { return std::to_string(minutes * 60000); }
 
@@ -26,26 +31,6 @@ std::string milliseconds(std::uint64_t minutes) { return std::to_string(minutes 
 std::string default_base_url(ApiVersion version) {
   return "http://127.0.0.1:" + std::to_string(terminal_port(version));
 }
-
-std::string query_escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 
 namespace v3 {
 
@@ -66,7 +51,7 @@ std::string Endpoint::v2_range(const feed::ChainRequest& r) {
 
 std::string Endpoint::one_day_quotes(const feed::ChainRequest& r,
                                      engine::market::DayNumber day) const {
-  return base_url_ + "/v3/option/history/quote?symbol=" + query_escape(r.option_root) +
+  return base_url_ + "/v3/option/history/quote?symbol=" + percent_encoded(r.option_root) +
          "&expiration=*&date=" + day_text(day) + "&max_dte=" + std::to_string(r.max_dte) +
          "&interval=" + interval_text(r.interval_minutes) +
          "&start_time=" + time_text(r.session_start_minute) +
@@ -75,25 +60,25 @@ std::string Endpoint::one_day_quotes(const feed::ChainRequest& r,
 
 std::string Endpoint::expirations(std::string_view option_root) const {
   if (version_ == ApiVersion::V3) {
-    return base_url_ + "/v3/option/list/expirations?symbol=" + query_escape(option_root) +
+    return base_url_ + "/v3/option/list/expirations?symbol=" + percent_encoded(option_root) +
            "&format=json";
   }
-  return base_url_ + "/v2/list/expirations?root=" + query_escape(option_root);
+  return base_url_ + "/v2/list/expirations?root=" + percent_encoded(option_root);
 }
 
 std::string Endpoint::expiry_quotes(const feed::ChainRequest& r,
                                     engine::market::DayNumber expiration) const {
   if (version_ == ApiVersion::V3) {
-    return base_url_ + "/v3/option/history/quote?symbol=" + query_escape(r.option_root) +
+    return base_url_ + "/v3/option/history/quote?symbol=" + percent_encoded(r.option_root) +
            "&expiration=" + day_text(expiration) + "&" + v3::range(r);
   }
-  return base_url_ + "/v2/bulk_hist/option/quote?root=" + query_escape(r.option_root) +
+  return base_url_ + "/v2/bulk_hist/option/quote?root=" + percent_encoded(r.option_root) +
          "&exp=" + day_text(expiration) + "&" + v2_range(r);
 }
 
 std::string Endpoint::underlying_prices(const feed::ChainRequest& r) const {
   const bool index = r.underlying.is_index();
-  const std::string symbol = query_escape(r.underlying.symbol());
+  const std::string symbol = percent_encoded(r.underlying.symbol());
   if (version_ == ApiVersion::V3) {
     return base_url_ + "/v3/" + (index ? "index/history/price" : "stock/history/ohlc") +
            "?symbol=" + symbol + "&" + v3::range(r);

@@ -21,9 +21,6 @@ namespace thetadata {
 // "http://127.0.0.1:<port of the version>".
 std::string default_base_url(ApiVersion version);
 
-// `text` with every byte outside A-Z a-z 0-9 - . _ ~ written as %XX (upper-case hex).
-std::string query_escape(std::string_view text);
-
 namespace v3 {
 
 // "interval={}&start_date={}&end_date={}&start_time={}&end_time={}&format=json": the bar

@@ -66,10 +66,6 @@ TEST(Urls, VersionTwoForms) {
 }
 
 TEST(Urls, SymbolsCannotAddQueryParameters) {
-  EXPECT_EQ(query_escape("SPXW"), "SPXW");
-  EXPECT_EQ(query_escape("BRK.B-x_y~"), "BRK.B-x_y~");
-  EXPECT_EQ(query_escape("SPY&date=1 #/%*"), "SPY%26date%3D1%20%23%2F%25%2A");
-  EXPECT_EQ(query_escape("\xc3\xa9"), "%C3%A9");
   const Endpoint v3(ApiVersion::V3, "http://127.0.0.1:1");
   feed::ChainRequest r = request(feed::underlying::Stock{"A&root=B"});
   r.option_root = "X&max_dte=9";

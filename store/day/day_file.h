@@ -45,9 +45,9 @@ struct Day {
 //   - otherwise the Day. Nothing else is checked: columns are checked when rows are read.
 // A damaged file is moved aside before it is checked to be the file that was opened
 // (same device and inode) and deleted; when a writer has renamed a new file onto the path
-// meanwhile, the new file is put back and opened instead. Errors: `io` with `path` when the file cannot be opened or read for
-// any other reason (EIO, EACCES: the file stays), or a damaged file cannot be deleted.
-// Thread safe.
+// meanwhile, the new file is put back and opened instead. Errors: `io` with `path` when the file
+// cannot be opened or read for any other reason (EIO, EACCES: the file stays), or a damaged file
+// cannot be deleted. Thread safe.
 std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path);
 
 // The cache's error for a failure of the Parquet layer on `path`: `io` with the system's
