@@ -27,9 +27,7 @@ Vendor KeylessDatabento::vendor() const { return vendor::Databento{}; }
 
 std::expected<FetchedDay, AppError> KeylessDatabento::snapshots(
     const feed::ChainRequest& day) const {
-  // In 64 bits: the widest window, from the first day number to the last, has 2^32 days.
-  const std::int64_t days = std::int64_t{day.end} - day.start + 1;
-  return std::unexpected(no_key(days > 0 ? static_cast<std::uint64_t>(days) : 0));
+  return std::unexpected(no_key(day.window_days()));
 }
 
 feed::ChainRequest KeylessDatabento::cache_pull(const feed::ChainRequest& request) const {

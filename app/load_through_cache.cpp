@@ -23,12 +23,6 @@ using DayOutcome = std::expected<FetchedDay, AppError>;
 AppError internal(const std::exception& failure) { return app_error::Internal{failure.what()}; }
 AppError internal_unknown() { return app_error::Internal{"unknown failure"}; }
 
-std::uint64_t window_days(const feed::ChainRequest& request) {
-  // In 64 bits: the widest window, from the first day number to the last, has 2^32 days.
-  const std::int64_t days = std::int64_t{request.end} - request.start + 1;
-  return days > 0 ? static_cast<std::uint64_t>(days) : 0;
-}
-
 // A day plus a count of days, wrapping in 32 bits like the cache's own horizon test.
 DayNumber add_days(DayNumber day, std::uint32_t days) {
   return static_cast<DayNumber>(static_cast<std::uint32_t>(day) + days);
@@ -223,7 +217,7 @@ class Load {
     LoadSource source;
     if (source_ != nullptr && pulled > 0) source.pulled_from = source_->vendor();
     source.days_pulled = pulled;
-    source.days_cached = window_days(request_) - pulled;
+    source.days_cached = request_.window_days() - pulled;
     return LoadedWindow{std::move(*snapshots), std::move(source)};
   }
 

@@ -29,4 +29,9 @@ std::expected<void, std::string> ChainRequest::validate() const {
   return {};
 }
 
+std::uint64_t ChainRequest::window_days() const {
+  const std::int64_t days = std::int64_t{end} - start + 1;
+  return days > 0 ? static_cast<std::uint64_t>(days) : 0;
+}
+
 }  // namespace feed

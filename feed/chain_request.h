@@ -52,6 +52,10 @@ struct ChainRequest {
   // within a day, nor rate and yield).
   [[nodiscard]] std::expected<void, std::string> validate() const;
 
+  // The window's calendar days, end - start + 1, or 0 when end precedes start; in 64 bits,
+  // since the widest window, from the first day number to the last, has 2^32 days.
+  std::uint64_t window_days() const;
+
   friend bool operator==(const ChainRequest&, const ChainRequest&) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/json/json.h"
@@ -92,6 +93,18 @@ constexpr const char* kRequestText = R"({
   "start": 19800, "end": 19810, "interval_minutes": 5, "max_dte": 30,
   "session_start_minute": 570, "session_end_minute": 960,
   "rate": 0.05, "dividend_yield": 0.013})";
+
+TEST(ChainRequestWindowDays, CountsBothEndsAndNeverWraps) {
+  ChainRequest r = valid_request();
+  EXPECT_EQ(r.window_days(), 11u);
+  r.end = r.start;
+  EXPECT_EQ(r.window_days(), 1u);
+  r.end = r.start - 1;
+  EXPECT_EQ(r.window_days(), 0u);
+  r.start = std::numeric_limits<engine::market::DayNumber>::min();
+  r.end = std::numeric_limits<engine::market::DayNumber>::max();
+  EXPECT_EQ(r.window_days(), std::uint64_t{1} << 32);
+}
 
 TEST(ChainRequestJson, ReadsObjectsAndArraysFromTextAndFromValues) {
   const std::string cases[] = {

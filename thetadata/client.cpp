@@ -100,7 +100,7 @@ std::expected<std::vector<engine::market::Snapshot>, ThetaError> Client::snapsho
   auto pages = fetch(endpoint_.underlying_prices(request));
   if (!pages) return std::unexpected(std::move(pages.error()));
   const auto columns = request.underlying.is_index() ? v2::kIndexColumns : v2::kStockColumns;
-  for (const std::string& page : pages->value_or(std::vector<std::string>{})) {
+  for (const std::string& page : std::move(*pages).value_or(std::vector<std::string>{})) {
     auto read =
         version() == ApiVersion::V3 ? v3::parse_prices(page) : v2::parse_prices(page, columns);
     if (!read) return std::unexpected(std::move(read.error()));
@@ -114,7 +114,7 @@ std::expected<std::vector<DayNumber>, ThetaError> Client::expirations(
   auto pages = fetch(endpoint_.expirations(request.option_root));
   if (!pages) return std::unexpected(std::move(pages.error()));
   std::vector<DayNumber> days;
-  for (const std::string& page : pages->value_or(std::vector<std::string>{})) {
+  for (const std::string& page : std::move(*pages).value_or(std::vector<std::string>{})) {
     auto read =
         version() == ApiVersion::V3 ? v3::parse_expirations(page) : v2::parse_expirations(page);
     if (!read) return std::unexpected(std::move(read.error()));
