@@ -1,23 +1,15 @@
 #include "engine/sweep/format_number.h"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
+#include "platform/json/number.h"
 
 namespace engine::sweep {
 
 std::string format_number(double x) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  // The largest double needs 309 digits in fixed notation; the smallest subnormal about
-  // 330 places after the point.
-  char buffer[400];
-  const bool whole = x - std::trunc(x) == 0;
-  const auto [end, error] =
-      whole ? std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 0)
-            : std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
-  if (error != std::errc()) return "NaN";  // cannot happen: the buffer holds any double
-  return std::string(buffer, end);
+  // The display text without the ".0" that marks a whole number as a float; shortest
+  // decimals never end in a zero after the point, so nothing else is cut.
+  std::string text = platform::json::display_float(x);
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
 }
 
 }  // namespace engine::sweep
