@@ -133,19 +133,31 @@ class Load {
     auto own_missing = missing(own, need);
     if (!own_missing) return std::unexpected(std::move(own_missing.error()));
     if (own_missing->empty()) return finish(own, 0);
+    std::optional<std::vector<store::DayRange>> minute_missing;
     if (request_.interval_minutes != 1) {
       const store::SeriesKey minute{request_.option_root, 1};
-      auto minute_missing = missing(minute, need);
-      if (!minute_missing) return std::unexpected(std::move(minute_missing.error()));
-      if (minute_missing->empty()) return finish(minute, 0);
+      auto scanned = missing(minute, need);
+      if (!scanned) return std::unexpected(std::move(scanned.error()));
+      if (scanned->empty()) return finish(minute, 0);
+      minute_missing = std::move(*scanned);
     }
     if (source_ == nullptr) return std::unexpected(app_error::NoSource{});
 
     const feed::ChainRequest pull = source_->cache_pull(request_);
     const store::SeriesKey pull_key{request_.option_root, pull.interval_minutes};
-    auto pull_missing = missing(pull_key, need);
-    if (!pull_missing) return std::unexpected(std::move(pull_missing.error()));
-    auto pulled = pull_days(pull, pull_key, *pull_missing);
+    // The pull series is usually one of the two scanned above, with the same need, and
+    // nothing else writes the cache while the load lock is held: scan only a third one.
+    std::vector<store::DayRange> pull_missing;
+    if (pull_key == own) {
+      pull_missing = std::move(*own_missing);
+    } else if (pull_key.interval_minutes == 1 && minute_missing) {
+      pull_missing = std::move(*minute_missing);
+    } else {
+      auto scanned = missing(pull_key, need);
+      if (!scanned) return std::unexpected(std::move(scanned.error()));
+      pull_missing = std::move(*scanned);
+    }
+    auto pulled = pull_days(pull, pull_key, pull_missing);
     if (!pulled) return std::unexpected(std::move(pulled.error()));
     return finish(pull_key, *pulled);
   }
