@@ -33,7 +33,7 @@ using testing_support::FakeRange;
 
 constexpr engine::market::DayNumber kDay = 19727;  // 2024-01-05
 
-// One day of 1-minute quotes over enough contracts for about `megabytes` of v3 page text.
+// One day of 1-minute quotes over about `contracts` contracts.
 std::vector<FakeQuote> day_of_quotes(std::size_t contracts) {
   FakeMarket market;
   market.strikes.clear();
@@ -170,17 +170,27 @@ void BM_FakeTerminalRate(benchmark::State& state) {
   const std::string base = pull.terminal.base_url();
   std::size_t served = 0;
   for (auto _ : state) {
-    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> next = 0, failed = 0;
     std::vector<std::jthread> clients;
     for (int i = 0; i < 32; ++i) {
       clients.emplace_back([&] {
         for (std::size_t k; (k = next++) < targets.size();) {
           auto response = transport.send({.url = base + targets[k]});
-          if (response) benchmark::DoNotOptimize(std::move(*response).text());
+          if (!response || response->status != 200) {
+            ++failed;
+            continue;
+          }
+          auto text = std::move(*response).text();
+          if (!text) ++failed;
+          benchmark::DoNotOptimize(text);
         }
       });
     }
     clients.clear();
+    if (failed > 0) {
+      state.SkipWithError("a request to the fake terminal failed");
+      return;
+    }
     served += targets.size();
   }
   state.counters["requests/s"] =
