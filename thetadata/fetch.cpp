@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "feed/http/route.h"
+#include "platform/unicode/text.h"
 #include "thetadata/client.h"
 #include "thetadata/text.h"
 #include "thetadata/v2/envelope.h"
@@ -60,13 +61,8 @@ bool says_refused(std::string_view message) {
 
 // The body trimmed and cut to its first 400 code points (a body is valid UTF-8).
 std::string api_message(std::string_view body) {
-  body = trim_unicode(body);
-  std::size_t end = 0;
-  for (std::size_t points = 0; end < body.size() && points < kMessageLength; ++points) {
-    ++end;
-    while (end < body.size() && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(body.substr(0, end));
+  return std::string(platform::unicode::first_code_points(platform::unicode::trim_white_space(body),
+                                                          kMessageLength));
 }
 
 ThetaError api_error(std::uint16_t status, std::string_view body) {

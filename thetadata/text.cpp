@@ -5,44 +5,10 @@
 #include <limits>
 
 #include "engine/market/calendar.h"
+#include "platform/unicode/text.h"
 
 namespace thetadata {
 namespace {
-
-// The code point of the well-formed UTF-8 sequence that starts at text[i], with its length.
-char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  // Anything malformed reads as one replacement character, which is not white space.
-  length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  bool well_formed = lead >= 0xC0 && i + length <= text.size();
-  for (std::size_t k = 1; well_formed && k < length; ++k) well_formed = (byte(k) & 0xC0) == 0x80;
-  if (!well_formed) {
-    length = 1;
-    return 0xFFFD;
-  }
-  char32_t cp = lead & (0x3F >> (length - 1));
-  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(k) & 0x3F);
-  return cp;
-}
-
-// Unicode's White_Space property.
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The start of the code point that ends just before `end`.
-std::size_t previous_start(std::string_view text, std::size_t end) {
-  std::size_t i = end - 1;
-  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -69,23 +35,6 @@ std::optional<std::uint16_t> parse_u16(std::string_view text) {
 
 }  // namespace
 
-std::string_view trim_unicode(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t length = 1;
-    if (!is_unicode_space(decode_at(text, begin, length))) break;
-    begin += length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    const std::size_t start = previous_start(text, end);
-    std::size_t length = 1;
-    if (!is_unicode_space(decode_at(text, start, length))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
-
 std::optional<std::int32_t> parse_i32(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -101,7 +50,7 @@ std::optional<std::int32_t> parse_i32(std::string_view text) {
 }
 
 std::optional<engine::market::DayNumber> parse_date(std::string_view text) {
-  text = trim_unicode(text);
+  text = platform::unicode::trim_white_space(text);
   std::int32_t value = 0;
   if (const std::size_t first = text.find('-'); first != std::string_view::npos) {
     const std::size_t second = text.find('-', first + 1);
@@ -124,7 +73,7 @@ std::optional<engine::market::DayNumber> parse_date(std::string_view text) {
 }
 
 std::optional<engine::types::OptionType> parse_right(std::string_view text) {
-  text = trim_unicode(text);
+  text = platform::unicode::trim_white_space(text);
   if (text.size() > 4) return std::nullopt;
   char lower[4];
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -178,7 +127,7 @@ std::optional<engine::market::Timestamp> read_timestamp(std::string_view text) {
     return engine::market::Timestamp{*date,
                                      static_cast<engine::market::MinuteOfDay>(hour * 60 + minute)};
   }
-  const std::string_view trimmed = trim_unicode(text);
+  const std::string_view trimmed = platform::unicode::trim_white_space(text);
   const std::size_t t = trimmed.find('T');
   if (t == std::string_view::npos) return std::nullopt;
   auto date = parse_date(trimmed.substr(0, t));

@@ -18,9 +18,6 @@
 
 namespace thetadata {
 
-// `text` without leading and trailing Unicode white space.
-std::string_view trim_unicode(std::string_view text);
-
 // A signed 32-bit decimal integer written as an optional "+" or "-" and one or more digits,
 // nothing else; nothing when the text breaks that or is out of range.
 std::optional<std::int32_t> parse_i32(std::string_view text);

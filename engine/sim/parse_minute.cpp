@@ -1,38 +1,13 @@
 #include "engine/sim/parse_minute.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/unicode/text.h"
+
 namespace engine::sim {
 namespace {
-
-// The UTF-8 encodings of the code points with the Unicode White_Space property.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
-};
-
-std::string_view trim(std::string_view text) {
-  for (bool again = true; again;) {
-    again = false;
-    for (std::string_view space : kWhiteSpace) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        again = true;
-      }
-      if (text.ends_with(space)) {
-        text.remove_suffix(space.size());
-        again = true;
-      }
-    }
-  }
-  return text;
-}
 
 // An unsigned 16-bit decimal: an optional "+", then one or more ASCII digits.
 std::optional<std::uint16_t> parse_u16(std::string_view text) {
@@ -50,7 +25,7 @@ std::optional<std::uint16_t> parse_u16(std::string_view text) {
 }  // namespace
 
 std::expected<market::MinuteOfDay, BacktestError> parse_minute(std::string_view text) {
-  const std::string_view trimmed = trim(text);
+  const std::string_view trimmed = platform::unicode::trim_white_space(text);
   const std::size_t colon = trimmed.find(':');
   if (colon != std::string_view::npos) {
     const std::optional<std::uint16_t> hour = parse_u16(trimmed.substr(0, colon));

@@ -8,6 +8,7 @@
 
 #include "engine/market/calendar.h"
 #include "platform/json/json.h"
+#include "platform/unicode/text.h"
 #include "thetadata/page_reading.h"
 #include "thetadata/v2/envelope.h"
 
@@ -173,7 +174,7 @@ std::expected<engine::market::DayNumber, ThetaError> expiration_day(
   using platform::json::Kind;
   std::optional<std::int32_t> number;
   if (value.kind() == Kind::String) {
-    number = parse_i32(trim_unicode(value.as_string()));
+    number = parse_i32(platform::unicode::trim_white_space(value.as_string()));
   } else if (value.kind() == Kind::Number) {
     if (auto whole = value.as_number().as_i64()) {
       number = static_cast<std::int32_t>(static_cast<std::uint32_t>(*whole));
