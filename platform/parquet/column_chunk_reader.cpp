@@ -34,14 +34,12 @@ template <class P>
 class TypedChunkReader final : public ColumnChunkReader {
  public:
   TypedChunkReader(std::string name, ColumnType type, bool optional, Codec codec,
-                   ScratchBuffer chunk, const std::uint8_t* chunk_bytes, std::size_t chunk_size,
-                   std::uint64_t values)
+                   ScratchBuffer chunk, std::size_t chunk_size, std::uint64_t values)
       : name_(std::move(name)),
         type_(type),
         optional_(optional),
         codec_(codec),
         chunk_(std::move(chunk)),
-        chunk_bytes_(chunk_bytes),
         chunk_size_(chunk_size),
         values_left_(values) {}
 
@@ -115,7 +113,7 @@ class TypedChunkReader final : public ColumnChunkReader {
   Result<void> next_page() {
     while (true) {
       if (pos_ >= chunk_size_) return damaged("ends before its row group's values");
-      ByteCursor in(chunk_bytes_ + pos_, chunk_size_ - pos_);
+      ByteCursor in(chunk_.data() + pos_, chunk_size_ - pos_);
       auto header = format::decode_page_header(in);
       if (!header) return damaged(header.error().message);
       if (header->compressed_page_size < 0 ||
@@ -124,7 +122,7 @@ class TypedChunkReader final : public ColumnChunkReader {
       }
       const std::span<const std::uint8_t> stored(
           in.position(), static_cast<std::size_t>(header->compressed_page_size));
-      pos_ = static_cast<std::size_t>(in.position() - chunk_bytes_) + stored.size();
+      pos_ = static_cast<std::size_t>(in.position() - chunk_.data()) + stored.size();
       switch (header->type) {
         case PageType::DictionaryPage:
           if (auto ok = read_dictionary(*header, stored); !ok) return ok;
@@ -241,8 +239,7 @@ class TypedChunkReader final : public ColumnChunkReader {
   ColumnType type_;
   bool optional_;
   Codec codec_;
-  ScratchBuffer chunk_;  // owns chunk_bytes_
-  const std::uint8_t* chunk_bytes_;
+  ScratchBuffer chunk_;  // the column chunk as stored, chunk_size_ bytes
   std::size_t chunk_size_;
   std::size_t pos_ = 0;
   std::uint64_t values_left_;
@@ -281,13 +278,13 @@ Result<std::unique_ptr<ColumnChunkReader>> ColumnChunkReader::open(const FileSta
     case ColumnType::UInt16:
     case ColumnType::Int32:
       return std::make_unique<TypedChunkReader<std::int32_t>>(
-          info.name, *info.type, info.optional, meta.codec, std::move(chunk), bytes, size, values);
+          info.name, *info.type, info.optional, meta.codec, std::move(chunk), size, values);
     case ColumnType::Float64:
-      return std::make_unique<TypedChunkReader<double>>(
-          info.name, *info.type, info.optional, meta.codec, std::move(chunk), bytes, size, values);
+      return std::make_unique<TypedChunkReader<double>>(info.name, *info.type, info.optional,
+                                                        meta.codec, std::move(chunk), size, values);
     case ColumnType::Boolean:
       return std::make_unique<TypedChunkReader<std::uint8_t>>(
-          info.name, *info.type, info.optional, meta.codec, std::move(chunk), bytes, size, values);
+          info.name, *info.type, info.optional, meta.codec, std::move(chunk), size, values);
   }
   return std::unexpected(Error::invalid("column without a type"));
 }

@@ -34,6 +34,9 @@ class ScratchBuffer {
   // Earlier content is not kept when the buffer has to grow.
   std::uint8_t* reserve(std::size_t size);
 
+  // The bytes that reserve last handed out.
+  const std::uint8_t* data() const { return storage_.data.get(); }
+
   struct Storage {
     std::unique_ptr<std::uint8_t[]> data;
     std::size_t capacity = 0;
