@@ -1,12 +1,10 @@
 #include "feed/http/environment_proxy.h"
 
-#include <curl/curl.h>
-
 #include <array>
 #include <cstdlib>
-#include <memory>
+#include <initializer_list>
 
-#include "feed/proxy/host.h"
+#include "feed/http/route.h"
 
 namespace feed::http {
 
@@ -17,27 +15,12 @@ std::optional<std::string> process_environment(const char* name) {
 }
 
 bool parses_as_proxy(std::string_view address) {
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (!url) return false;
-  const std::string terminated(address);
-  if (curl_url_set(url.get(), CURLUPART_URL, terminated.c_str(),
-                   CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return false;
+  const std::optional<UrlParts> parts = url_parts(address, /*assume_http=*/true);
+  if (!parts) return false;
+  for (std::string_view known : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"}) {
+    if (parts->scheme == known) return true;
   }
-  char* scheme = nullptr;
-  char* host = nullptr;
-  const bool parts_read = curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                          curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
-  bool usable = false;
-  if (parts_read && host[0] != '\0') {
-    const std::string lowered = proxy::ascii_lowered(scheme);
-    for (std::string_view known : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"}) {
-      if (lowered == known) usable = true;
-    }
-  }
-  curl_free(scheme);
-  curl_free(host);
-  return usable;
+  return false;
 }
 
 std::optional<EnvironmentProxy> read_environment_proxy(const EnvironmentLookup& lookup) {

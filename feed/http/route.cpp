@@ -27,12 +27,12 @@ std::optional<std::string> part(CURLU* url, CURLUPart which) {
 
 }  // namespace
 
-std::optional<UrlParts> url_parts(std::string_view url) {
+std::optional<UrlParts> url_parts(std::string_view url, bool assume_http) {
   std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
   if (!handle) return std::nullopt;
   const std::string terminated(url);
-  if (curl_url_set(handle.get(), CURLUPART_URL, terminated.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-      CURLUE_OK) {
+  const unsigned int flags = CURLU_NON_SUPPORT_SCHEME | (assume_http ? CURLU_DEFAULT_SCHEME : 0);
+  if (curl_url_set(handle.get(), CURLUPART_URL, terminated.c_str(), flags) != CURLUE_OK) {
     return std::nullopt;
   }
   auto scheme = part(handle.get(), CURLUPART_SCHEME);

@@ -37,13 +37,14 @@ struct Automatic {
 using Route = std::variant<route::Loopback, route::Direct, route::Environment, route::System,
                            route::Automatic>;
 
-// The scheme and host of an absolute URL as the HTTP client reads it (an IPv6 host in
-// brackets), or nothing when the URL does not parse or has no host.
+// The scheme (lower case) and host of an absolute URL as the HTTP client reads it (an
+// IPv6 host in brackets), or nothing when the URL does not parse or has no host. With
+// `assume_http`, a URL without a scheme reads as http, as proxy addresses may be written.
 struct UrlParts {
   std::string scheme;
   std::string host;
 };
-std::optional<UrlParts> url_parts(std::string_view url);
+std::optional<UrlParts> url_parts(std::string_view url, bool assume_http = false);
 
 // Whether `host` (as in a URL; normalized here) is a loopback host: "localhost" in any
 // letter case, a name of more than 9 characters ending in ".localhost", an IPv4 literal
