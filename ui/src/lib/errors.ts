@@ -1,0 +1,248 @@
+// The error sentence: every failure of every command becomes one English sentence for the
+// error line of the screen that made the call. The back end never words an error for
+// people; this is the whole of what the user reads about a failure.
+//
+// An error value is an error object ({"error": kind, "detail"?: payload}, nested per
+// subsystem: "store" holding "io" holding {path, cause}) or a plain failure (the host's
+// text refusal, an exception of the page). Members are read by name, never by order.
+
+import { formatCount } from "./format";
+import { isObject, memberText, sentence, textOf } from "./text";
+
+export interface ErrorObject {
+  error: string;
+  detail?: unknown;
+}
+
+export function isErrorObject(value: unknown): value is ErrorObject {
+  return isObject(value) && typeof value.error === "string";
+}
+
+function kindWords(e: ErrorObject): string {
+  return e.error.replaceAll("_", " ");
+}
+
+function hasDetail(e: ErrorObject): boolean {
+  return e.detail !== undefined && e.detail !== null;
+}
+
+/** The sentence of an error object whose shape no table foresees. */
+export function fallbackSentence(e: ErrorObject): string {
+  const kind = kindWords(e);
+  if (!hasDetail(e)) return sentence(kind);
+  const detail = e.detail;
+  if (isErrorObject(detail)) return `${sentence(kind)} ${errorSentence(detail)}`;
+  if (isObject(detail)) {
+    const values = Object.values(detail)
+      .filter((v) => v !== null && typeof v !== "object")
+      .map(textOf);
+    return values.length === 0 ? sentence(kind) : sentence(`${kind} (${values.join(", ")})`);
+  }
+  return sentence(`${kind} (${textOf(detail)})`);
+}
+
+const TERMINAL_TEXTS: Readonly<Record<string, string>> = {
+  PERMISSION: "Your ThetaData subscription does not include this data",
+  NO_IMPL: "The Theta Terminal does not support this request",
+  OS_LIMIT: "The Theta Terminal is limiting requests. Wait a moment and load again",
+  GENERAL: "The Theta Terminal reported a general error",
+  NO_DATA: "The Theta Terminal has no data for this request",
+  INVALID_PARAMS: "The Theta Terminal rejected the request parameters",
+  DISCONNECTED: "The Theta Terminal has lost its connection to ThetaData",
+  TERMINAL_PARSE: "The Theta Terminal could not parse the request",
+  WRONG_IP: "ThetaData refused the request from this IP address",
+  NO_PAGE_FOUND: "The Theta Terminal lost the next page of a paged answer",
+  LARGE_REQUEST:
+    "The request is too large for the Theta Terminal. Load a shorter window or a lower Max DTE",
+  SERVER_STARTING: "ThetaData's servers are still starting. Wait a minute and load again",
+  UNCAUGHT_ERROR: "The Theta Terminal hit an internal error",
+};
+
+type Family = (inner: ErrorObject) => string | undefined;
+
+const theta: Family = ({ error, detail }) => {
+  switch (error) {
+    case "unreachable": {
+      const url = memberText(detail, "url");
+      const cause = memberText(detail, "cause");
+      return cause.includes("timeout")
+        ? `The Theta Terminal took too long to answer ${url} (${cause}). Days already pulled are cached, so load again to resume.`
+        : `No Theta Terminal answered at ${url} (${cause}). Start the Terminal and press Check again.`;
+    }
+    case "api": {
+      const name = memberText(detail, "name");
+      const text = Object.hasOwn(TERMINAL_TEXTS, name)
+        ? TERMINAL_TEXTS[name]
+        : "The Theta Terminal refused the request";
+      const head = `${text} (${memberText(detail, "status")} ${name}).`;
+      const message = memberText(detail, "message").trim();
+      return message === "" ? head : `${head} ${message}`;
+    }
+    case "parse":
+      return `Could not read the Theta Terminal's response (${textOf(detail)}).`;
+    case "request":
+      return sentence(textOf(detail));
+  }
+  return undefined;
+};
+
+const databento: Family = ({ error, detail }) => {
+  switch (error) {
+    case "unreachable":
+      return `Could not reach Databento at ${memberText(detail, "url")} (${memberText(detail, "cause")}). Check the network connection. Days already downloaded stay cached.`;
+    case "api": {
+      const status = memberText(detail, "status");
+      const vendorText = memberText(detail, "detail").trim();
+      switch (Number(status)) {
+        case 401:
+          return "Databento did not recognise this API key. Check the key and save it again.";
+        case 403: {
+          const head =
+            "This API key is not entitled to OPRA.PILLAR. Accept the OPRA licence in your Databento account, then save the key again.";
+          return vendorText === "" ? head : `${head} Databento answered ${status}. ${vendorText}`;
+        }
+        case 429:
+        case 502:
+        case 503:
+        case 504:
+          return `Databento kept timing out or limiting requests (${status}) after three retries. Load again to resume. Days already downloaded stay cached.`;
+      }
+      return vendorText === ""
+        ? `Databento answered ${status}.`
+        : `Databento answered ${status}. ${vendorText}`;
+    }
+    case "parse":
+      return `Could not read Databento's response (${textOf(detail)}).`;
+    case "request":
+      return sentence(textOf(detail));
+  }
+  return undefined;
+};
+
+const storeFamily: Family = ({ error, detail }) => {
+  const path = memberText(detail, "path");
+  const cause = memberText(detail, "cause");
+  switch (error) {
+    case "io":
+      return `Cannot read or write ${path} (${cause}).`;
+    case "format":
+      return `${path} is not a readable cache file (${cause}).`;
+    case "key":
+      return `Invalid cache key (${textOf(detail)}).`;
+  }
+  return undefined;
+};
+
+const backtestFamily: Family = ({ error, detail }) => {
+  switch (error) {
+    case "no_legs":
+      return "The strategy has no legs.";
+    case "zero_size":
+      return "Position size is zero.";
+    case "zero_max_concurrent":
+      return "Max concurrent positions is zero.";
+    case "no_data":
+      return "No market data in the backtest range.";
+    case "bad_time":
+      return `Expected a time as HH:MM, got "${textOf(detail)}".`;
+  }
+  return undefined;
+};
+
+const sweepFamily: Family = (inner) => {
+  const { error, detail } = inner;
+  switch (error) {
+    case "empty_axis":
+      return sentence(`${textOf(detail)} has no values`);
+    case "leg_out_of_range": {
+      const leg = Number(textOf(detail));
+      // Legs are numbered from 1 for people; the engine counts them from 0.
+      return Number.isFinite(leg) && textOf(detail) !== ""
+        ? `The strategy has no leg ${leg + 1}.`
+        : undefined;
+    }
+    case "too_many_combinations": {
+      const count = Number(textOf(detail));
+      return Number.isFinite(count) && textOf(detail) !== ""
+        ? `${formatCount(count)} combinations exceeds the 10,000 limit.`
+        : undefined;
+    }
+    case "backtest":
+      return isErrorObject(detail) ? familySentence(backtestFamily, detail) : undefined;
+  }
+  return undefined;
+};
+
+function fileFamily(fileName: string, word: string): Family {
+  return ({ error, detail }) => {
+    switch (error) {
+      case "malformed":
+        return `${fileName} is not readable as ${word} (${textOf(detail)}).`;
+      case "io":
+        return sentence(textOf(detail));
+    }
+    return undefined;
+  };
+}
+
+const libraryFamily: Family = (inner) =>
+  inner.error === "unnamed"
+    ? "A strategy needs a name to be saved under."
+    : fileFamily("strategies.json", "strategies")(inner);
+
+const FAMILIES: Readonly<Record<string, Family>> = {
+  theta,
+  databento,
+  store: storeFamily,
+  backtest: backtestFamily,
+  sweep: sweepFamily,
+  library: libraryFamily,
+  settings: fileFamily("data-settings.json", "settings"),
+};
+
+// The engine's own kinds, which the synthetic runs answer bare rather than under "backtest"
+// or "sweep". They read as they do under their family, so a mistake reads the same (and a
+// leg by its number from 1) whether or not a chain is loaded.
+const BARE_BACKTEST_KINDS = new Set(["no_legs", "zero_size", "zero_max_concurrent", "no_data", "bad_time"]);
+const BARE_SWEEP_KINDS = new Set(["empty_axis", "leg_out_of_range", "too_many_combinations"]);
+
+/** A family's sentence, or the fallback sentence of an inner kind it does not list. */
+function familySentence(family: Family, inner: ErrorObject): string {
+  return family(inner) ?? fallbackSentence(inner);
+}
+
+function objectSentence(e: ErrorObject): string {
+  switch (e.error) {
+    case "no_chain":
+      return "No chain is loaded. Load one under Data first.";
+    case "no_source":
+      return "Some days in this window are not in the cache, and Cached only downloads nothing. Pick a vendor under Source to fetch them.";
+    case "cancelled":
+      return "Load stopped. Days already downloaded stay cached, so loading this window again resumes.";
+    case "request":
+      return sentence(textOf(e.detail));
+    case "save":
+      return `Could not save the file (${textOf(e.detail)}).`;
+    case "internal":
+      return `Internal error (${textOf(e.detail)}).`;
+  }
+  if (BARE_BACKTEST_KINDS.has(e.error)) return familySentence(backtestFamily, e);
+  if (BARE_SWEEP_KINDS.has(e.error)) return familySentence(sweepFamily, e);
+  const family = Object.hasOwn(FAMILIES, e.error) ? FAMILIES[e.error] : undefined;
+  if (family && isErrorObject(e.detail)) return familySentence(family, e.detail);
+  return fallbackSentence(e);
+}
+
+/** One sentence for any error value: an error object by the tables, a text refusal of the
+ *  host unchanged, an exception of the page by its message. An error object whose sentence
+ *  comes out empty (an empty text payload) shows its kind, so an error line never reads
+ *  blank. */
+export function errorSentence(value: unknown): string {
+  if (!isErrorObject(value)) {
+    if (value instanceof Error) return value.message;
+    return textOf(value);
+  }
+  const text = objectSentence(value);
+  if (text !== "") return text;
+  return sentence(kindWords(value)) || textOf(value);
+}

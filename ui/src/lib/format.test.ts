@@ -1,0 +1,90 @@
+import { describe, expect, it } from "vitest";
+import {
+  dayNumber,
+  exitReasonText,
+  formatBytes,
+  formatCents,
+  formatCount,
+  formatDollars,
+  formatHhMm,
+  formatHhMmSs,
+  frequencyText,
+  isoDate,
+  sizingText,
+} from "./format";
+
+describe("text formats", () => {
+  it.each([
+    [512, "512 B"],
+    [1023, "1023 B"],
+    [1024, "1.0 KB"],
+    [1536, "1.5 KB"],
+    [10240, "10 KB"],
+    [12288, "12 KB"],
+    [3 * 1024 ** 3, "3.0 GB"],
+    [1024 ** 5, "1024 TB"],
+    [0, "0 B"],
+  ])("bytes %d read %s", (bytes, text) => expect(formatBytes(bytes)).toBe(text));
+
+  it.each([
+    [1234.5, "$1,234.50"],
+    [-20, "-$20.00"],
+    [0, "$0.00"],
+    [-0, "$0.00"],
+    [-0.004, "$0.00"],
+    [1234567.891, "$1,234,567.89"],
+  ])("cents %d read %s", (amount, text) => expect(formatCents(amount)).toBe(text));
+
+  it.each([
+    [1234.5, "$1,235"],
+    [-1234.5, "-$1,235"],
+    [999.4, "$999"],
+  ])("whole dollars %d read %s", (amount, text) => expect(formatDollars(amount)).toBe(text));
+
+  it("groups counts the US English way whatever the machine's locale", () => {
+    expect(formatCount(12000)).toBe("12,000");
+    expect(formatCount(1234567)).toBe("1,234,567");
+    expect(formatCount(999)).toBe("999");
+  });
+
+  it.each([
+    [0, "1970-01-01"],
+    [1, "1970-01-02"],
+    [19723, "2024-01-01"],
+    [-1, "1969-12-31"],
+  ])("day %d is %s and back", (day, date) => {
+    expect(isoDate(day)).toBe(date);
+    expect(dayNumber(date)).toBe(day);
+  });
+
+  it.each([
+    [0, "00:00"],
+    [570, "09:30"],
+    [959, "15:59"],
+  ])("minute %d reads %s", (minute, text) => expect(formatHhMm(minute)).toBe(text));
+
+  it("adds the second", () => expect(formatHhMmSs(570, 7)).toBe("09:30:07"));
+
+  it.each([
+    [{ mode: "contracts", value: 1 } as const, "1 contract"],
+    [{ mode: "contracts", value: 3 } as const, "3 contracts"],
+    [{ mode: "percent_of_capital", value: 5 } as const, "5% of capital"],
+    [{ mode: "percent_of_capital", value: 2.5 } as const, "2.5% of capital"],
+  ])("sizing %o reads %s", (sizing, text) => expect(sizingText(sizing)).toBe(text));
+
+  it.each([
+    [{ mode: "daily" } as const, "daily"],
+    [{ mode: "every_n_days", value: 3 } as const, "every 3 days"],
+    [{ mode: "on_exit" } as const, "on exit"],
+  ])("frequency %o reads %s", (frequency, text) => expect(frequencyText(frequency)).toBe(text));
+
+  it.each([
+    ["profit_target", "profit target"],
+    ["stop_loss", "stop loss"],
+    ["time_of_day", "time exit"],
+    ["dte", "DTE exit"],
+    ["max_days", "max days"],
+    ["expiry", "expiry"],
+    ["end_of_data", "end of data"],
+  ] as const)("exit reason %s reads %s", (reason, text) => expect(exitReasonText(reason)).toBe(text));
+});

@@ -1,0 +1,5 @@
+import type { ReactNode } from "react";
+
+export function Toolbar({ children }: { children?: ReactNode }) {
+  return <div className="toolbar">{children}</div>;
+}
