@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { HostBridge } from "./bridge";
+import type { HostBridge, HostChannel } from "./bridge";
 import * as commands from "./commands";
 import type { ChainRequest, StrategySpec, SweepSpec } from "./types";
 
@@ -8,28 +8,35 @@ interface Sent {
   args: unknown;
 }
 
-/** A bridge that records what is sent (as the JSON text the host would receive) and lets
- *  the test send channel messages in any order. */
+/** A bridge that records what is sent (as the JSON text the host would receive) and keeps
+ *  the channels the page opened, for the test to send on. */
 function fakeBridge(answer: (command: string) => Promise<unknown> = () => Promise.resolve(null)) {
   const sent: Sent[] = [];
-  const listeners = new Map<number, (index: number, message: unknown) => void>();
+  const channels: HostChannel[] = [];
+  let nextId = 1;
+  class Channel implements HostChannel {
+    readonly id = nextId++;
+    constructor(public onmessage: ((message: unknown) => void) | null) {
+      channels.push(this);
+    }
+    toJSON() {
+      return `__CHANNEL__:${this.id}`;
+    }
+  }
   const bridge: HostBridge = {
     invoke(command, args) {
       sent.push({ command, args: JSON.parse(JSON.stringify(args)) });
       return answer(command);
     },
-    listen(id, deliver) {
-      listeners.set(id, deliver);
-      return () => listeners.delete(id);
-    },
+    Channel,
   };
-  window.__QUANDREL_IPC__ = bridge;
-  return { sent, listeners };
+  window.__QUANDREL__ = bridge;
+  return { sent, channels };
 }
 
 (globalThis as { window?: object }).window ??= {};
 afterEach(() => {
-  delete window.__QUANDREL_IPC__;
+  delete window.__QUANDREL__;
 });
 
 const spec = { name: "s" } as StrategySpec;
@@ -86,30 +93,24 @@ describe("the command client", () => {
     expect(sent).toEqual(calls.map(([, command, args]) => ({ command, args })));
   });
 
-  it("passes load_chain's progress channel as its channel text and delivers in order, once", async () => {
+  it("passes load_chain's progress channel as its channel text and detaches it after the answer", async () => {
     let answer!: (v: unknown) => void;
-    const { sent, listeners } = fakeBridge(() => new Promise((resolve) => (answer = resolve)));
+    const { sent, channels } = fakeBridge(() => new Promise((resolve) => (answer = resolve)));
     const got: unknown[] = [];
     const load = commands.loadChain({ vendor: "cache" }, request, (p) => got.push(p.days_done));
 
-    const args = sent[0].args as { onProgress: string; source: unknown };
-    expect(sent[0].command).toBe("load_chain");
-    expect(args.source).toEqual({ vendor: "cache" });
-    const id = Number(args.onProgress.replace(/^__CHANNEL__:/, ""));
-    expect(args.onProgress).toBe(`__CHANNEL__:${id}`);
-
-    const deliver = listeners.get(id)!;
-    const progress = (days_done: number) => ({ days_done, days_total: 3, date: 0 });
-    deliver(1, progress(1));
-    expect(got).toEqual([]); // waits for its predecessor
-    deliver(0, progress(0));
-    deliver(0, progress(0)); // a repeat is dropped
-    deliver(2, progress(2));
-    expect(got).toEqual([0, 1, 2]);
+    const [channel] = channels;
+    expect(sent[0]).toEqual({
+      command: "load_chain",
+      args: { source: { vendor: "cache" }, request, onProgress: `__CHANNEL__:${channel.id}` },
+    });
+    channel.onmessage?.({ days_done: 0, days_total: 3, date: 0 });
+    channel.onmessage?.({ days_done: 1, days_total: 3, date: 0 });
+    expect(got).toEqual([0, 1]);
 
     answer({ option_root: "SPXW" });
     await load;
-    expect(listeners.has(id)).toBe(false); // detached: late messages are ignored
+    expect(channel.onmessage).toBeNull(); // late messages reach nobody
   });
 
   it("rejects with the back end's error value unchanged", async () => {

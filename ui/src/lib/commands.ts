@@ -4,7 +4,7 @@
 // retries, times out or caches; a failure rejects with the error value, which the caller
 // turns into a sentence with errorSentence.
 
-import { Channel, hostBridge, type HostBridge } from "./bridge";
+import { hostBridge, type HostBridge } from "./bridge";
 import type {
   BacktestCsv,
   BacktestResult,
@@ -71,17 +71,17 @@ export const clearCachedSeries = (key: SeriesKey) =>
   call<SeriesUsage[]>("clear_cached_series", { key });
 
 /** Loads a chain; `onProgress` receives the load's progress messages in order, and none
- *  after the load has answered. */
+ *  after the load has answered (its channel is detached then). */
 export async function loadChain(
   source: ChainSource,
   request: ChainRequest,
   onProgress?: (progress: LoadProgress) => void,
 ): Promise<ChainSummary> {
-  const channel = new Channel<LoadProgress>(bridge(), (p) => onProgress?.(p));
+  const channel = new (bridge().Channel)((p) => onProgress?.(p as LoadProgress));
   try {
     return await call<ChainSummary>("load_chain", { source, request, onProgress: channel });
   } finally {
-    channel.close();
+    channel.onmessage = null;
   }
 }
 export const cancelLoad = () => call<null>("cancel_load");
