@@ -1,5 +1,7 @@
 #include "platform/json/number.h"
 
+#include <locale.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -72,8 +74,11 @@ std::optional<double> Number::as_f64() const {
   if (ec == std::errc()) return value;
   // from_chars refuses both overflow and underflow; only overflow is an error for JSON,
   // an underflow reads as the nearest float (zero or a subnormal). This path is rare.
+  // strtod_l in the "C" locale: plain strtod follows the process's LC_NUMERIC, which GTK
+  // sets from the environment, and a German locale would read "1.5e-400" as 1.
+  static const locale_t c_numeric = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
   std::string copy(lexeme_);
-  value = std::strtod(copy.c_str(), nullptr);
+  value = strtod_l(copy.c_str(), nullptr, c_numeric);
   if (std::isinf(value)) return std::nullopt;
   return value;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,19 @@ TEST(Numbers, FloatTargetsTakeEveryNumberButOverflow) {
   EXPECT_EQ(refusal<double>("1e400"), "number out of range at line 1 column 5");
   EXPECT_EQ(refusal<double>("true"),
             "invalid type: boolean `true`, expected f64 at line 1 column 4");
+}
+
+// GTK sets the process locale from the environment; a German LC_NUMERIC takes "," as the
+// decimal mark, and a reader that followed it would read "1.5e-400" as 1.
+TEST(Numbers, ReadingIgnoresTheProcessLocale) {
+  std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+      << "the de_DE.UTF-8 locale is missing: scripts/install-deps generates it";
+  EXPECT_EQ(from_text<double>("1.5e-400").value(), 0.0);
+  EXPECT_TRUE(std::signbit(from_text<double>("-1.5e-400").value()));
+  EXPECT_EQ(from_text<double>("0.16").value(), 0.16);
+  EXPECT_EQ(to_text(2.5), "2.5");
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Numbers, BothReadersAgreeOnNumbers) {
