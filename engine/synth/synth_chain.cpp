@@ -49,11 +49,15 @@ std::expected<std::vector<DayNumber>, SynthError> chain_days(DayNumber start,
 }
 
 // The day's strikes, centre + l x step for l = -each_side..each_side, keeping those above
-// 0. False when more than `limit` would be kept. Strikes are monotone in l (rounding is
-// monotone), which lets the loop skip the non-positive ones without visiting them.
-bool strike_grid(double spot, double step, std::uint64_t each_side, std::uint64_t limit,
+// 0, ascending. False when more than `limit` would be kept. A negative step lists the same
+// strikes as its magnitude (rounding halves away from zero is odd, so the centre is the
+// same), so the grid is built from the magnitude and ascends whatever the step's sign.
+// Strikes are monotone in l, which lets the loop skip the non-positive ones without
+// visiting them.
+bool strike_grid(double spot, double signed_step, std::uint64_t each_side, std::uint64_t limit,
                  std::vector<double>& grid) {
   grid.clear();
+  const double step = std::fabs(signed_step);
   const double centre = std::round(spot / step) * step;
   // Not a number (a step of 0 or an infinite one) or minus infinity: no strike is above 0.
   if (!(centre > -std::numeric_limits<double>::infinity())) return true;
@@ -67,10 +71,7 @@ bool strike_grid(double spot, double step, std::uint64_t each_side, std::uint64_
   }
   for (; l <= n; ++l) {
     const double strike = centre + static_cast<double>(l) * step;
-    if (!(strike > 0)) {
-      if (step < 0) break;  // falling strikes: none of the rest is positive either
-      continue;
-    }
+    if (!(strike > 0)) continue;
     if (grid.size() == limit) return false;
     grid.push_back(strike);
   }

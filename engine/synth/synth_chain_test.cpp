@@ -111,9 +111,7 @@ TEST(SynthChain, FirstSpotsOfTheDefaultWalk) {
   EXPECT_DOUBLE_EQ(chain[79].spot, 5032.518547510669);
 }
 
-TEST(SynthChain, SameSettingsSameChainBitForBit) {
-  const auto a = chain_of(SynthConfig{});
-  const auto b = chain_of(SynthConfig{});
+void expect_same_chain(const std::vector<Snapshot>& a, const std::vector<Snapshot>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     ASSERT_EQ(a[i].time, b[i].time);
@@ -128,6 +126,18 @@ TEST(SynthChain, SameSettingsSameChainBitForBit) {
           << "snapshot " << i << " quote " << j;
     }
   }
+}
+
+TEST(SynthChain, SameSettingsSameChainBitForBit) {
+  expect_same_chain(chain_of(SynthConfig{}), chain_of(SynthConfig{}));
+}
+
+// Strikes ascend whatever the step's sign, so the quote order (which decides the
+// simulator's ties, the earlier quote winning) is that of the step's magnitude.
+TEST(SynthChain, NegativeStrikeStepGivesTheChainOfItsMagnitude) {
+  SynthConfig negative;
+  negative.strike_step = -25;
+  expect_same_chain(chain_of(negative), chain_of(SynthConfig{}));
 }
 
 TEST(SynthChain, SeedMovesEverySpotButTheFirst) {
@@ -218,6 +228,9 @@ TEST(SynthChain, StrikeGrid) {
   settings.start_spot = 40;  // only strikes above 0 are kept
   settings.strike_step = 10;
   settings.strikes_each_side = 6;
+  EXPECT_EQ(strikes_at_open(settings),
+            (std::vector<double>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  settings.strike_step = -10;  // ascending as well
   EXPECT_EQ(strikes_at_open(settings),
             (std::vector<double>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
 }
