@@ -183,12 +183,13 @@ std::expected<engine::market::DayNumber, ThetaError> expiration_day(
   if (number) {
     if (auto day = engine::market::date_from_yyyymmdd(*number)) return *day;
   }
-  // Compact JSON, except that a number with a fraction or exponent keeps showing it
+  // Compact JSON, except that a float written as a whole number keeps a fraction
   // (20240119.0 is no date, and must not read like one).
   std::string shown = platform::json::to_text(value);
   if (value.kind() == Kind::Number &&
-      value.as_number().number_class() == platform::json::NumberClass::Float) {
-    shown = platform::json::display_float(value.as_number().as_f64().value_or(0));
+      value.as_number().number_class() == platform::json::NumberClass::Float &&
+      shown.find_first_of(".e") == std::string::npos) {
+    shown += ".0";
   }
   return std::unexpected(ThetaError::parse("bad expiration " + shown));
 }

@@ -108,6 +108,8 @@ TEST(ExpirationDay, AcceptsIntegersAndIntegerStrings) {
   const std::pair<const char*, const char*> refused[] = {
       {R"("2024-01-19")", R"(bad expiration "2024-01-19")"},
       {"20240119.0", "bad expiration 20240119.0"},
+      {"1e300", "bad expiration 1e+300"},  // compact, not 301 digits
+      {"-0.5", "bad expiration -0.5"},
       {"null", "bad expiration null"},
       {"[20240119]", "bad expiration [20240119]"},
       {"-20240119", "bad expiration -20240119"},
