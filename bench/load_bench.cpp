@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/load_window.h"
+#include "app/loading/load_window.h"
 #include "engine/market/calendar.h"
 #include "feed/http/agent_transport.h"
 #include "testing/fake_terminal.h"

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/vendor.h"
+#include "app/loading/vendor.h"
 #include "platform/json/record.h"
 #include "platform/json/tagged.h"
 

@@ -1,4 +1,4 @@
-#include "app/keyless_databento.h"
+#include "app/loading/keyless_databento.h"
 
 #include <string>
 

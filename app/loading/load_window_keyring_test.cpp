@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/load_window.h"
+#include "app/loading/load_window.h"
 #include "app/settings/databento_key_entry.h"
 #include "platform/json/json.h"
 #include "testing/fake_databento.h"

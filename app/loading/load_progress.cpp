@@ -1,4 +1,4 @@
-#include "app/load_progress.h"
+#include "app/loading/load_progress.h"
 
 #include "platform/json/json.h"
 

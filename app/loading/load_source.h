@@ -9,7 +9,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "app/vendor.h"
+#include "app/loading/vendor.h"
 #include "platform/json/record.h"
 
 namespace quandrel_lib {

@@ -25,11 +25,11 @@
 
 #include "app/app_error.h"
 #include "app/app_state.h"
-#include "app/chain_source.h"
-#include "app/load_progress.h"
-#include "app/load_through_cache.h"
+#include "app/loading/chain_source.h"
+#include "app/loading/load_progress.h"
+#include "app/loading/load_through_cache.h"
 #include "app/settings/settings.h"
-#include "app/source.h"
+#include "app/loading/source.h"
 #include "databento/client.h"
 #include "feed/chain_request.h"
 

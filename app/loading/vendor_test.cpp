@@ -1,4 +1,4 @@
-#include "app/vendor.h"
+#include "app/loading/vendor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The blocking load from each source choice, against a fake terminal on 127.0.0.1 and a
 // real cache in a temporary folder. Databento loads read the credential store and live in
 // load_window_keyring_test.cpp.
-#include "app/load_window.h"
+#include "app/loading/load_window.h"
 
 #include <gtest/gtest.h>
 

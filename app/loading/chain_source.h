@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/app_error.h"
-#include "app/vendor.h"
+#include "app/loading/vendor.h"
 #include "engine/market/snapshot.h"
 #include "feed/chain_request.h"
 

@@ -1,12 +1,12 @@
 // The source choice: its JSON form, and which chain source each choice builds.
-#include "app/source.h"
+#include "app/loading/source.h"
 
 #include <gtest/gtest.h>
 
-#include "app/databento_source.h"
-#include "app/keyless_databento.h"
-#include "app/load_window.h"
-#include "app/theta_source.h"
+#include "app/loading/databento_source.h"
+#include "app/loading/keyless_databento.h"
+#include "app/loading/load_window.h"
+#include "app/loading/theta_source.h"
 #include "platform/json/json.h"
 #include "testing/temp_dir.h"
 

@@ -1,8 +1,8 @@
-#include "app/databento_source.h"
+#include "app/loading/databento_source.h"
 
 #include <utility>
 
-#include "app/keyless_databento.h"
+#include "app/loading/keyless_databento.h"
 
 namespace quandrel_lib {
 

@@ -17,7 +17,7 @@
 #include <expected>
 #include <string>
 
-#include "app/chain_source.h"
+#include "app/loading/chain_source.h"
 #include "databento/client.h"
 #include "feed/http/agent_transport.h"
 

@@ -1,4 +1,4 @@
-#include "app/theta_source.h"
+#include "app/loading/theta_source.h"
 
 #include <utility>
 

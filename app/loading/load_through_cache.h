@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "app/app_error.h"
-#include "app/chain_source.h"
-#include "app/load_progress.h"
-#include "app/load_source.h"
+#include "app/loading/chain_source.h"
+#include "app/loading/load_progress.h"
+#include "app/loading/load_source.h"
 #include "engine/market/snapshot.h"
 #include "feed/chain_request.h"
 #include "store/store.h"

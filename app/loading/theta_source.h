@@ -13,7 +13,7 @@
 #include <expected>
 #include <string>
 
-#include "app/chain_source.h"
+#include "app/loading/chain_source.h"
 #include "feed/http/agent_transport.h"
 #include "thetadata/api_version.h"
 #include "thetadata/client.h"

@@ -1,12 +1,12 @@
-#include "app/load_window.h"
+#include "app/loading/load_window.h"
 
 #include <chrono>
 #include <thread>
 #include <utility>
 
-#include "app/databento_source.h"
-#include "app/keyless_databento.h"
-#include "app/theta_source.h"
+#include "app/loading/databento_source.h"
+#include "app/loading/keyless_databento.h"
+#include "app/loading/theta_source.h"
 
 namespace quandrel_lib {
 

@@ -1,4 +1,4 @@
-#include "app/load_through_cache.h"
+#include "app/loading/load_through_cache.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/load_through_cache.h"
+#include "app/loading/load_through_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/keyless_databento.h"
+#include "app/loading/keyless_databento.h"
 #include "databento/error.h"
 #include "platform/json/json.h"
 #include "testing/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <expected>
 #include <vector>
 
-#include "app/chain_source.h"
+#include "app/loading/chain_source.h"
 #include "feed/chain_request.h"
 
 namespace quandrel_lib {
