@@ -1,3 +1,4 @@
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import "../theme.css";
 import { hostBridge } from "../lib/bridge";
@@ -6,4 +7,6 @@ import { Shell } from "./Shell";
 // Decided once: inside the host the bridge is injected before this script runs.
 const inHost = hostBridge() !== undefined;
 
-createRoot(document.getElementById("root")!).render(<Shell inHost={inHost} />);
+// Rendered at once, in this task: there is no waiting screen.
+const root = createRoot(document.getElementById("root")!);
+flushSync(() => root.render(<Shell inHost={inHost} />));
