@@ -1,15 +1,22 @@
 // The one application state, built once when the program starts and kept until it ends.
 //
-// Holds what a chain load shares with the rest of the program: the cache, the data
-// settings, the load lock and the cancel flag. Each member is reference-counted so that
-// a command running on the blocking pool can keep its own reference for as long as it
-// runs. The members never change after construction; what they point to is shared:
-//   - store: immutable, safe from any thread;
-//   - settings: a path; every read goes to disk;
-//   - load_lock: guards no data; a load holds it from before it checks its request until
-//     its window has been read back, so loads run one at a time;
-//   - cancel: set by the cancel command without any lock, cleared by a load right after
-//     it takes the load lock and read once per batch; no ordering is implied.
+// Members, in this order (every command reaches them through the handler's context):
+//   loaded      the loaded-chain slot: a lock around the chain of the last successful
+//               load, empty at start (app/chain/loaded_chain.h)
+//   store_root  the per-user application data directory: the root of the chain cache
+//   library     the strategy library's handle (strategies.json in the data directory)
+//   settings    the data settings' handle (data-settings.json in the data directory)
+//   load_lock   guards no data; a load holds it from before it checks its request until
+//               its window has been read back, so loads run one at a time, and a clear of
+//               the cache waits for it
+//   cancel      set by `cancel_load` without any lock, cleared by a load right after it
+//               takes the load lock and read once per batch; no ordering is implied
+// Every member but the slot is shared and reference-counted, so that a command on the
+// blocking pool can keep its own reference for as long as it runs. The members never
+// change after construction; each carries its own synchronisation, and no lock of the
+// state is taken while another is held (except inside a load, as the pipeline says).
+//
+// The data directory is only named here: nothing creates it until something is written.
 #pragma once
 
 #include <atomic>
@@ -17,21 +24,23 @@
 #include <memory>
 #include <mutex>
 
+#include "app/chain/loaded_chain.h"
+#include "app/library/library.h"
 #include "app/settings/settings.h"
-#include "store/store.h"
 
 namespace quandrel_lib {
 
 struct AppState {
-  // `data_dir` is the per-user application data directory: the cache root, and the
-  // folder of data-settings.json.
   explicit AppState(const std::filesystem::path& data_dir)
-      : store(std::make_shared<const store::Store>(data_dir)),
+      : store_root(std::make_shared<const std::filesystem::path>(data_dir)),
+        library(std::make_shared<const library::Library>(data_dir / "strategies.json")),
         settings(std::make_shared<const settings::Settings>(data_dir / "data-settings.json")),
         load_lock(std::make_shared<std::mutex>()),
         cancel(std::make_shared<std::atomic<bool>>(false)) {}
 
-  std::shared_ptr<const store::Store> store;
+  ChainSlot loaded;
+  std::shared_ptr<const std::filesystem::path> store_root;
+  std::shared_ptr<const library::Library> library;
   std::shared_ptr<const settings::Settings> settings;
   std::shared_ptr<std::mutex> load_lock;
   std::shared_ptr<std::atomic<bool>> cancel;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "app/loading/load_window.h"
 #include "platform/ipc/request.h"
 #include "platform/ipc/save_dialog.h"
 
@@ -20,8 +21,10 @@ namespace quandrel_lib {
 class Handler {
  public:
   // Borrows the state and the save dialog for the handler's life and for the life of
-  // every task it starts (in the program both live until the process ends).
-  Handler(AppState& state, platform::ipc::SaveDialog& save_dialog);
+  // every task it starts (in the program both live until the process ends). `vendors`
+  // says where the loads and the terminal probe reach the vendors: the program's own
+  // addresses by default, fakes on 127.0.0.1 in tests.
+  Handler(AppState& state, platform::ipc::SaveDialog& save_dialog, VendorAddresses vendors = {});
 
   // Takes the request when its command is one of the program's, and answers it (now or
   // from a task). Returns false, leaving the request untouched and unanswered, for any
@@ -31,6 +34,7 @@ class Handler {
  private:
   AppState& state_;
   platform::ipc::SaveDialog& save_dialog_;
+  const VendorAddresses vendors_;
 };
 
 }  // namespace quandrel_lib

@@ -4,7 +4,7 @@
 
 namespace quandrel_lib {
 
-ProgressCallback progress_on(ProgressChannel& channel) {
+ProgressCallback progress_on(platform::ipc::Channel& channel) {
   return
       [&channel](const LoadProgress& progress) { channel.send(platform::json::to_text(progress)); };
 }

@@ -1,5 +1,5 @@
-// The progress of a chain load, as the page's progress bar receives it, and the channel
-// it travels on.
+// The progress of a chain load, as the page's progress bar receives it, and how it goes
+// onto the page's ordered channel (platform/ipc/request.h).
 //
 // A load that pulls T days in batches of B sends ceil(T / B) + T messages: one before each
 // batch (dated with the batch's first day) and one after each fetched day, stored or not
@@ -10,10 +10,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <type_traits>
 
 #include "engine/market/timestamp.h"
+#include "platform/ipc/request.h"
 #include "platform/json/record.h"
 
 namespace quandrel_lib {
@@ -37,18 +37,10 @@ constexpr auto json_declaration(std::type_identity<LoadProgress>) {
 // Called by the loading pipeline on its own thread, once per message, in order.
 using ProgressCallback = std::function<void(const LoadProgress&)>;
 
-// The ordered channel from a running load to the page (the `onProgress` argument of the
-// load command). The desktop host implements it; a send that fails is the host's to
-// swallow: a load never stops because the page stopped listening. Used from the loading
-// thread only.
-class ProgressChannel {
- public:
-  virtual ~ProgressChannel() = default;
-  virtual void send(std::string json_text) = 0;
-};
-
-// A callback that writes every message on `channel` as compact JSON text. Borrows
-// `channel`, which must outlive the callback.
-ProgressCallback progress_on(ProgressChannel& channel);
+// A callback that writes every message on `channel` (the `onProgress` argument of the load
+// command) as compact JSON text. A channel whose page has gone drops the message, so a
+// load never stops because nobody listens. Borrows `channel`, which must outlive the
+// callback.
+ProgressCallback progress_on(platform::ipc::Channel& channel);
 
 }  // namespace quandrel_lib

@@ -320,8 +320,8 @@ TEST_F(LoadThroughCache, ThrowingSourceEndsInternalAndFreesTheLock) {
 }
 
 TEST(ProgressOn, WritesCompactJsonOnTheChannel) {
-  struct Collecting final : ProgressChannel {
-    void send(std::string json_text) override { texts.push_back(std::move(json_text)); }
+  struct Collecting final : platform::ipc::Channel {
+    void send(std::string json) override { texts.push_back(std::move(json)); }
     std::vector<std::string> texts;
   } channel;
   progress_on(channel)({3, 20, 19782});

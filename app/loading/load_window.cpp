@@ -51,7 +51,8 @@ std::expected<LoadedWindow, AppError> load_window(const Source& choice,
                                                   const UtcClock& now_utc_seconds) {
   auto source = chain_source_for(choice, *state.settings, addresses);
   if (!source) return std::unexpected(std::move(source.error()));
-  return load_through_cache(source->get(), request, *state.store, *state.load_lock, *state.cancel,
+  const store::Store store(*state.store_root);
+  return load_through_cache(source->get(), request, store, *state.load_lock, *state.cancel,
                             progress, now_utc_seconds);
 }
 

@@ -1,0 +1,40 @@
+// The program's commands. Adding a command is one entry: its name as the page sends it,
+// where it runs (quick: on the calling thread; task: on the pool for blocking work), its
+// body and the keys of the body's arguments, in order.
+#include <string_view>
+
+#include "app/chain/chain_commands.h"
+#include "app/commands/command.h"
+#include "app/defaults/defaults.h"
+#include "app/loading/detect_terminal.h"
+#include "app/pricing/pricing_commands.h"
+#include "app/synthetic/synthetic_runs.h"
+
+namespace quandrel_lib::commands {
+
+namespace {
+
+constexpr Command kCommands[] = {
+    quick<&engine_version>("engine_version"),
+    quick<&default_strategy>("default_strategy"),
+    quick<&default_sweep>("default_sweep"),
+    quick<&solve_iv>("solve_iv", "req"),
+    quick<&price_option>("price_option", "req"),
+    quick<&run_synthetic_backtest>("run_synthetic_backtest", "req"),
+    quick<&run_synthetic_sweep>("run_synthetic_sweep", "req"),
+    quick<&loaded_chain>("loaded_chain"),
+    quick<&cancel_load>("cancel_load"),
+    task<&detect_terminal>("detect_terminal"),
+};
+
+}  // namespace
+
+const Command* find_command(std::string_view name) {
+  // Told apart by length first: most names fail there without a byte compared.
+  for (const Command& command : kCommands) {
+    if (command.name.size() == name.size() && command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace quandrel_lib::commands
