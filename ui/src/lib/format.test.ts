@@ -1,13 +1,16 @@
 import { describe, expect, it } from "vitest";
 import {
   dayNumber,
+  decimalsForStep,
   exitReasonText,
   formatBytes,
   formatCents,
   formatCount,
   formatDollars,
+  formatFixedUnsigned,
   formatHhMm,
   formatHhMmSs,
+  formatShortMoney,
   frequencyText,
   isoDate,
   sizingText,
@@ -87,4 +90,41 @@ describe("text formats", () => {
     ["expiry", "expiry"],
     ["end_of_data", "end of data"],
   ] as const)("exit reason %s reads %s", (reason, text) => expect(exitReasonText(reason)).toBe(text));
+});
+
+describe("chart number texts", () => {
+  it.each([
+    [-1234, 0, "-$1k"],
+    [1_500_000, 0, "$1.5m"],
+    [12, 0, "$12"],
+    [999.4, 0, "$999"],
+    [-0.4, 0, "$0"],
+    [100_500, 451.8, "$100.5k"],
+    [-250, 0.5, "-$250.0"],
+    [-0.01, 0.5, "$0.0"],
+    [2_250_000, 250_000, "$2.3m"],
+    [2_250_000, 50_000, "$2.25m"],
+  ])("short money of %d with a step of %d reads %s", (amount, step, text) => {
+    expect(formatShortMoney(amount, step)).toBe(text);
+  });
+
+  it.each([
+    [0.4518, 0, 1],
+    [0.025, 1, 2],
+    [0.1, 0, 1],
+    [5, 0, 0],
+    [5, 1, 1],
+    [0, 1, 1],
+  ])("a step of %d with at least %d decimals needs %d", (step, least, digits) => {
+    expect(decimalsForStep(step, least)).toBe(digits);
+  });
+
+  it.each([
+    [-0.0001, 1, "0.0"],
+    [-0, 2, "0.00"],
+    [-0.06, 1, "-0.1"],
+    [3.14159, 2, "3.14"],
+  ])("%d with %d decimals and no negative zero reads %s", (n, digits, text) => {
+    expect(formatFixedUnsigned(n, digits)).toBe(text);
+  });
 });

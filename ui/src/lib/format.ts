@@ -114,3 +114,29 @@ const EXIT_REASONS: Readonly<Record<ExitReason, string>> = {
 export function exitReasonText(reason: ExitReason): string {
   return EXIT_REASONS[reason];
 }
+
+/** `n` with exactly `digits` decimals, never "-0.0": a value that rounds to zero reads
+ *  without a sign. */
+export function formatFixedUnsigned(n: number, digits: number): string {
+  const text = n.toFixed(digits);
+  return /^-[0.]*$/.test(text) ? text.slice(1) : text;
+}
+
+/** The decimals an axis needs so that labels one `step` apart read differently, and at
+ *  least `least`: a step of 0.45 needs 1, of 0.025 needs 2, of 5 needs none. */
+export function decimalsForStep(step: number, least: number): number {
+  if (!(step > 0) || !Number.isFinite(step)) return least;
+  return Math.min(20, Math.max(least, Math.ceil(-Math.log10(step) - 1e-9)));
+}
+
+/** The short money format of chart labels: "-$1k", "$1.5m", "$12". A `step` (the distance
+ *  between neighbouring axis labels) adds the decimals that keep neighbours apart, so
+ *  ticks 451 dollars apart read "$99.1k", "$99.5k", never "$99k", "$100k", "$100k". */
+export function formatShortMoney(amount: number, step = 0): string {
+  const a = Math.abs(amount);
+  let body: string;
+  if (a >= 1_000_000) body = `${(a / 1_000_000).toFixed(decimalsForStep(step / 1_000_000, 1))}m`;
+  else if (a >= 1_000) body = `${(a / 1_000).toFixed(decimalsForStep(step / 1_000, 0))}k`;
+  else body = a.toFixed(decimalsForStep(step, 0));
+  return amount < 0 && /[1-9]/.test(body) ? `-$${body}` : `$${body}`;
+}

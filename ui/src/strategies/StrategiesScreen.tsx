@@ -1,19 +1,158 @@
-// The Strategies screen: edits the one strategy the interface works with and keeps the
-// library of saved strategies. A placeholder until the screen is built.
+// The Strategies screen: edits the one strategy the interface works with (held by the
+// shell) and keeps the library of saved strategies. Every edit goes to the shell as a
+// function of the strategy as it then stands, so nothing typed is lost to an answer that
+// arrives late.
 
-import type { StrategySpec } from "../lib/types";
-import { Note, Strip } from "../pieces";
+import { useEffect, useRef, useState } from "react";
+import * as commands from "../lib/commands";
+import { errorSentence } from "../lib/errors";
+import {
+  adoptSavedName,
+  deleteQuestion,
+  discardQuestion,
+  hasUnsavedChanges,
+  trimName,
+} from "../lib/library";
+import type { StrategyChange } from "../lib/shell_state";
+import { absoluteStrike, removeLeg, setAbsoluteStrike, setStrikeMode, type Edit } from "../lib/strategy_edit";
+import { StrikeRequests } from "../lib/strike_requests";
+import type { StrategySpec, StrikeSelector } from "../lib/types";
+import { Strip } from "../pieces";
+import { AccountBlock } from "./AccountBlock";
+import { EntryBlock } from "./EntryBlock";
+import { ExitBlock } from "./ExitBlock";
+import { LegsBlock } from "./LegsBlock";
+import { LibraryBlock } from "./LibraryBlock";
+import "./strategies.css";
 
 export interface StrategiesProps {
   spec: StrategySpec | null;
-  onChange: (spec: StrategySpec) => void;
+  onChange: (change: StrategyChange) => void;
 }
 
-export function StrategiesScreen({ spec }: StrategiesProps) {
+export function StrategiesScreen({ spec, onChange }: StrategiesProps) {
+  const [library, setLibrary] = useState<StrategySpec[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const strikeRequests = useRef(new StrikeRequests()).current;
+
+  useEffect(() => {
+    commands.savedStrategies().then(setLibrary, (e) => setError(errorSentence(e)));
+  }, []);
+
+  if (spec === null) {
+    return (
+      <div className="panel wide">
+        <p className="muted">Loading strategy…</p>
+      </div>
+    );
+  }
+
+  const edit = (e: Edit) => onChange(e);
+  const unsaved = hasUnsavedChanges(library, spec);
+  const mayDiscard = () => !unsaved || window.confirm(discardQuestion(spec));
+  const replace = (next: StrategySpec) => {
+    strikeRequests.clear();
+    onChange(next);
+  };
+
+  async function save(sent: StrategySpec) {
+    setBusy(true);
+    setError(null);
+    try {
+      const list = await commands.saveStrategy(sent);
+      setLibrary(list);
+      onChange(adoptSavedName(sent, list));
+    } catch (e) {
+      setError(errorSentence(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function startNew() {
+    if (!mayDiscard()) return;
+    setError(null);
+    try {
+      replace(await commands.defaultStrategy());
+    } catch (e) {
+      setError(errorSentence(e));
+    }
+  }
+
+  function pick(name: string) {
+    const entry = library.find((s) => s.name === name);
+    if (entry === undefined || !mayDiscard()) return;
+    replace(entry);
+  }
+
+  async function remove(current: StrategySpec) {
+    if (!window.confirm(deleteQuestion(current))) return;
+    setBusy(true);
+    setError(null);
+    try {
+      const list = await commands.deleteStrategy(trimName(current.name));
+      setLibrary(list);
+      replace(list.length > 0 ? list[0] : await commands.defaultStrategy());
+    } catch (e) {
+      setError(errorSentence(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  function chooseStrikeMode(leg: number, mode: StrikeSelector["mode"]) {
+    if (mode !== "absolute") {
+      strikeRequests.cancel(leg);
+      edit(setStrikeMode(leg, mode));
+      return;
+    }
+    const token = strikeRequests.begin(leg);
+    commands
+      .loadedChain()
+      .then(
+        (chain) => chain?.spot,
+        () => null,
+      )
+      .then((spot) => {
+        if (!strikeRequests.settle(leg, token)) return;
+        edit(setAbsoluteStrike(leg, absoluteStrike(spot)));
+      });
+  }
+
+  function dropLeg(leg: number) {
+    strikeRequests.clear();
+    edit(removeLeg(leg));
+  }
+
   return (
     <div className="panel wide">
-      <Strip title={spec === null ? "Strategies" : spec.name.trim() || "Unnamed strategy"} />
-      <Note>The strategy editor comes here.</Note>
+      <Strip
+        title={trimName(spec.name) || "Unnamed strategy"}
+        facts={[
+          { label: "Library", value: `${library.length} saved` },
+          { label: "State", value: unsaved ? "unsaved changes" : "saved" },
+        ]}
+        action={
+          <button type="button" className="run" disabled={busy} onClick={() => void save(spec)}>
+            Save strategy
+          </button>
+        }
+      />
+      <LibraryBlock
+        spec={spec}
+        library={library}
+        busy={busy}
+        error={error}
+        edit={edit}
+        onNew={() => void startNew()}
+        onPick={pick}
+        onDelete={() => void remove(spec)}
+      />
+      <AccountBlock spec={spec} edit={edit} />
+      <LegsBlock spec={spec} edit={edit} onStrikeMode={chooseStrikeMode} onRemove={dropLeg} />
+      <EntryBlock spec={spec} edit={edit} />
+      <ExitBlock spec={spec} edit={edit} />
     </div>
   );
 }

@@ -1,0 +1,100 @@
+import { describe, expect, it } from "vitest";
+import { curve, curveOnDays } from "../../../test/fixtures";
+import { dayNumber } from "../format";
+import { drawdownChart, drawdownSeries, equityChart, equitySeries } from "./curves";
+import { makeScale } from "./frame";
+import { timeLabels } from "./time_labels";
+
+const equityLabels = (values: number[]) => equityChart(equitySeries(curve(values)))!.axis.map((a) => a.label);
+const drawdownLabels = (values: number[]) => drawdownChart(drawdownSeries(curve(values)))!.axis.map((a) => a.label);
+
+describe("the value axis labels", () => {
+  it.each([
+    // The engine's default run: neighbouring labels differ, not three "$100k".
+    [[99_083, 101_794], ["$99.1k", "$99.5k", "$100.0k", "$100.4k", "$100.9k", "$101.3k", "$101.8k"]],
+    [[100_000, 101_000], ["$100.0k", "$100.2k", "$100.3k", "$100.5k", "$100.7k", "$100.8k", "$101.0k"]],
+    [[90_000, 150_000], ["$90k", "$100k", "$110k", "$120k", "$130k", "$140k", "$150k"]],
+    [[1_000_000, 4_000_000], ["$1.0m", "$1.5m", "$2.0m", "$2.5m", "$3.0m", "$3.5m", "$4.0m"]],
+    [[-300, 300], ["-$300", "-$200", "-$100", "$0", "$100", "$200", "$300"]],
+    // A flat curve spans one dollar: its labels still differ.
+    [[100_000, 100_000], ["$100.0000k", "$100.0002k", "$100.0003k", "$100.0005k", "$100.0007k", "$100.0008k", "$100.0010k"]],
+  ])("equity from %j reads %j", (values, labels) => expect(equityLabels(values)).toEqual(labels));
+
+  it.each([
+    // A curve that never falls: from -0.1 % to 0 %, with no "-0.0%".
+    [[100_000, 100_001], ["-0.10%", "-0.08%", "-0.05%", "-0.02%", "0.00%"]],
+    [[100_000, 90_000, 95_000], ["-10.0%", "-7.5%", "-5.0%", "-2.5%", "0.0%"]],
+    [[100_000, 98_000], ["-2.0%", "-1.5%", "-1.0%", "-0.5%", "0.0%"]],
+  ])("drawdown of %j reads %j", (values, labels) => expect(drawdownLabels(values)).toEqual(labels));
+
+  it("sets the grid lines at the ticks' heights and one more along the bottom", () => {
+    const c = equityChart(equitySeries(curve([100, 200])))!;
+    expect(c.axis.map((a) => Math.round(a.y))).toEqual([254, 214, 174, 134, 94, 54, 14]);
+    expect(c.bottom).toBe(254);
+  });
+});
+
+describe("the equity chart", () => {
+  it("closes its area along the bottom of the plot", () => {
+    const c = equityChart(equitySeries(curve([100, 200, 150])))!;
+    expect(c.line).toBe("M58.0,254.0 L683.0,14.0 L1308.0,134.0");
+    expect(c.area).toBe("M58.0,254.0 L683.0,14.0 L1308.0,134.0 L1308.0,254 L58.0,254 Z");
+  });
+
+  it.each([[[]], [[100_000]]])("draws nothing for the curve %j", (values) => {
+    expect(equityChart(equitySeries(curve(values)))).toBeNull();
+    expect(drawdownChart(drawdownSeries(curve(values)))).toBeNull();
+  });
+});
+
+describe("the drawdown chart", () => {
+  it("measures the fall from the running peak and closes its area at zero", () => {
+    const s = drawdownSeries(curve([100, 120, 90, 130]));
+    expect(s.kept.map((p) => p.value)).toEqual([0, 0, -25, 0]);
+    const c = drawdownChart(s)!;
+    expect(c.line).toBe("M58.0,14.0 L474.7,14.0 L891.3,204.0 L1308.0,14.0");
+    expect(c.area).toBe(`${c.line} L1308.0,14.0 L58.0,14.0 Z`);
+  });
+
+  it("leaves out the points whose peak is at or below zero, which have nothing to fall from", () => {
+    const s = drawdownSeries(curve([-50, 0, 40, 20]));
+    expect(s.count).toBe(4);
+    expect(s.kept.map((p) => [p.index, p.value])).toEqual([
+      [2, 0],
+      [3, -50],
+    ]);
+    expect(drawdownChart(drawdownSeries(curve([-50, -20, 0])))).toBeNull();
+  });
+});
+
+describe("the time labels", () => {
+  const scale = makeScale(1320, 280, 1000, 0, 1);
+
+  it("gives the first point and every change of quarter a label", () => {
+    const c = curveOnDays([
+      [dayNumber("2024-10-04"), 1],
+      [dayNumber("2024-12-31"), 1],
+      [dayNumber("2025-01-02"), 1],
+      [dayNumber("2025-03-31"), 1],
+      [dayNumber("2025-04-01"), 1],
+    ]);
+    const kept = c.map((p, index) => ({ index, value: p.equity, date: p.time.date }));
+    expect(timeLabels(kept, scale).map((l) => l.text)).toEqual(["Oct '24", "Jan '25", "Apr '25"]);
+    expect(timeLabels(kept, scale).map((l) => l.x)).toEqual([scale.x(0), scale.x(2), scale.x(4)]);
+  });
+
+  it.each([
+    [12, 12],
+    [13, 7],
+    [25, 9],
+  ])("of %d quarter labels draws %d", (quarters, drawn) => {
+    const kept = Array.from({ length: quarters }, (_, q) => ({
+      index: q,
+      value: 0,
+      date: dayNumber(`${2000 + Math.floor(q / 4)}-${String(1 + 3 * (q % 4)).padStart(2, "0")}-15`),
+    }));
+    const labels = timeLabels(kept, scale);
+    expect(labels.length).toBe(drawn);
+    expect(labels[0].text).toBe("Jan '00");
+  });
+});
