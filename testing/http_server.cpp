@@ -4,12 +4,18 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <memory>
 #include <stdexcept>
 
 namespace testing_support {
@@ -53,10 +59,12 @@ std::string_view reason(std::uint16_t status) {
   }
 }
 
-// One connection's socket, every wait of which also ends when the server stops.
+// One connection's socket, plain or under TLS, every wait of which also ends when the
+// server stops. Under TLS the socket is non-blocking and every read and write that would
+// block waits for the socket (or the stop) and tries again.
 class Wire {
  public:
-  Wire(int fd, int wake) : fd_(fd), wake_(wake) {}
+  Wire(int fd, int wake, SSL* tls = nullptr) : fd_(fd), wake_(wake), tls_(tls) {}
 
   // Waits for `events` on the socket (0: none, only the stop) for up to `timeout_ms`
   // (-1: no limit). False when the server stops.
@@ -71,10 +79,30 @@ class Wire {
     }
   }
 
+  // The TLS handshake; true at once for a plain socket.
+  bool handshake() const {
+    if (tls_ == nullptr) return true;
+    for (;;) {
+      const int n = SSL_accept(tls_);
+      if (n == 1) return true;
+      if (!wait_for_tls(n)) return false;
+    }
+  }
+
   // Appends what arrives next to `buffer`; false at the end, on error or at the stop.
   bool receive(std::string& buffer) const {
-    if (!wait(POLLIN, -1)) return false;
     char chunk[16 * 1024];
+    if (tls_ != nullptr) {
+      for (;;) {
+        const int n = SSL_read(tls_, chunk, sizeof chunk);
+        if (n > 0) {
+          buffer.append(chunk, static_cast<std::size_t>(n));
+          return true;
+        }
+        if (!wait_for_tls(n)) return false;
+      }
+    }
+    if (!wait(POLLIN, -1)) return false;
     const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
@@ -83,6 +111,16 @@ class Wire {
 
   bool send_all(std::string_view data) const {
     while (!data.empty()) {
+      if (tls_ != nullptr) {
+        const int n = SSL_write(tls_, data.data(),
+                                static_cast<int>(std::min<std::size_t>(data.size(), INT_MAX)));
+        if (n > 0) {
+          data.remove_prefix(static_cast<std::size_t>(n));
+        } else if (!wait_for_tls(n)) {
+          return false;
+        }
+        continue;
+      }
       if (!wait(POLLOUT, -1)) return false;
       const ssize_t n = send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -104,8 +142,23 @@ class Wire {
   }
 
  private:
+  // After a TLS call answered `result`: waits for what it wants and answers true to try
+  // again, or false when the connection is done.
+  bool wait_for_tls(int result) const {
+    switch (SSL_get_error(tls_, result)) {
+      case SSL_ERROR_WANT_READ:
+        return wait(POLLIN, -1);
+      case SSL_ERROR_WANT_WRITE:
+        return wait(POLLOUT, -1);
+      default:
+        ERR_clear_error();
+        return false;
+    }
+  }
+
   int fd_;
   int wake_;
+  SSL* tls_;
 };
 
 struct Head {
@@ -208,7 +261,32 @@ std::size_t RecordedRequest::header_count(std::string_view name) const {
                        [&](const HttpHeader& h) { return same_name(h.name, name); });
 }
 
-HttpServer::HttpServer() {
+HttpServer::HttpServer(const TlsIdentity& identity) {
+  tls_ = SSL_CTX_new(TLS_server_method());
+  if (tls_ == nullptr) throw std::runtime_error("the test HTTPS server cannot make a TLS context");
+  const auto load = [](const std::string& pem) {
+    return std::unique_ptr<BIO, decltype(&BIO_free)>(
+        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+  };
+  const auto certificate_bio = load(identity.certificate_pem);
+  const auto key_bio = load(identity.key_pem);
+  X509* certificate = PEM_read_bio_X509(certificate_bio.get(), nullptr, nullptr, nullptr);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr);
+  const bool loaded = certificate != nullptr && key != nullptr &&
+                      SSL_CTX_use_certificate(tls_, certificate) == 1 &&
+                      SSL_CTX_use_PrivateKey(tls_, key) == 1;
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+  if (!loaded) {
+    SSL_CTX_free(tls_);
+    throw std::runtime_error("the test HTTPS server cannot use its certificate and key");
+  }
+  start();
+}
+
+HttpServer::HttpServer() { start(); }
+
+void HttpServer::start() {
   int wake[2];
   if (pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   wake_read_ = wake[0];
@@ -235,12 +313,14 @@ HttpServer::~HttpServer() {
   close(listen_fd_);
   close(wake_read_);
   close(wake_write_);
+  SSL_CTX_free(tls_);
 }
 
 std::string HttpServer::url(std::string_view path) const { return url_for_host("127.0.0.1", path); }
 
 std::string HttpServer::url_for_host(std::string_view host, std::string_view path) const {
-  return "http://" + std::string(host) + ":" + std::to_string(port_) + std::string(path);
+  return (tls_ != nullptr ? "https://" : "http://") + std::string(host) + ":" +
+         std::to_string(port_) + std::string(path);
 }
 
 void HttpServer::enqueue(ScriptedAnswer answer) {
@@ -305,7 +385,25 @@ ScriptedAnswer HttpServer::next_answer(const RecordedRequest& request) {
 }
 
 void HttpServer::serve(int fd, std::size_t connection) {
-  const Wire wire(fd, wake_read_);
+  const std::unique_ptr<SSL, void (*)(SSL*)> tls(tls_ != nullptr ? SSL_new(tls_) : nullptr,
+                                                 [](SSL* s) {
+                                                   SSL_shutdown(s);  // best effort
+                                                   SSL_free(s);
+                                                 });
+  if (tls_ != nullptr) {
+    // OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a client that leaves
+    // mid-answer must give this thread EPIPE, not the process SIGPIPE.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    if (tls == nullptr || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 ||
+        SSL_set_fd(tls.get(), fd) != 1) {
+      return;
+    }
+  }
+  const Wire wire(fd, wake_read_, tls.get());
+  if (!wire.handshake()) return;
   std::string buffer;
   for (;;) {
     std::size_t head_end;
@@ -367,7 +465,12 @@ void HttpServer::serve(int fd, std::size_t connection) {
     out += "\r\n";
     const std::string body = encoded_body(answer);
     const std::size_t sent = std::min(body.size(), answer.cut_after.value_or(body.size()));
-    if (!wire.send_all(out) || !wire.send_all(std::string_view(body).substr(0, sent))) return;
+    if (!wire.send_all(out)) return;
+    const std::size_t step =
+        answer.write_size > 0 ? answer.write_size : std::max<std::size_t>(sent, 1);
+    for (std::size_t from = 0; from < sent; from += step) {
+      if (!wire.send_all(std::string_view(body).substr(from, std::min(step, sent - from)))) return;
+    }
     if (answer.cut_after) {
       if (answer.cut == Cut::Stall) wire.stall();
       return;

@@ -1,4 +1,5 @@
-// A small scripted HTTP/1.1 server on 127.0.0.1 for tests of the HTTP clients.
+// A small scripted HTTP/1.1 server on 127.0.0.1 for tests of the HTTP clients, plain or,
+// given a TLS identity (testing/test_authority.h), over TLS: then its URLs are "https:".
 //
 // The server listens on an ephemeral loopback port from construction to destruction,
 // accepts any number of connections (one thread each, keep-alive honoured) and answers
@@ -16,8 +17,10 @@
 // An answer can be delayed before its head, framed by Content-Length, chunked or by
 // closing the connection, and cut after some bytes of its (encoded) body by closing the
 // connection or by stalling: sending nothing more while keeping the connection open
-// until the client leaves or the server stops. A request head that is not HTTP (a TLS
-// hello sent through a tunnel, say) is kept in unreadable() and its connection closed.
+// until the client leaves or the server stops. A body can be sent in writes of a given
+// size, each its own TLS record, so a client reads it in pieces of that size. A request head that
+// is not HTTP (a TLS hello sent through a tunnel, say) is kept in unreadable() and its connection
+// closed.
 //
 // Destruction wakes every delay and stall at once, closes the connections and joins all
 // threads, so a test never waits on a stalled answer to finish. The constructor throws
@@ -35,6 +38,10 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "testing/test_authority.h"
+
+struct ssl_ctx_st;
 
 namespace testing_support {
 
@@ -77,21 +84,26 @@ struct ScriptedAnswer {
   std::chrono::milliseconds delay{0};         // before the head is sent
   std::optional<std::size_t> cut_after = {};  // send only this many bytes of the encoded body
   Cut cut = Cut::Close;
-  bool close = false;  // close the connection after this answer ("Connection: close")
+  bool close = false;          // close the connection after this answer ("Connection: close")
+  std::size_t write_size = 0;  // 0: the body in one write; else writes of this many bytes
 };
 
 class HttpServer {
  public:
   HttpServer();
+  // Serves over TLS with `identity`; the constructor throws std::runtime_error when
+  // OpenSSL cannot use it. A connection whose TLS handshake fails is closed.
+  explicit HttpServer(const TlsIdentity& identity);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   std::uint16_t port() const { return port_; }
 
-  // "http://127.0.0.1:<port>" followed by `path` (which starts with "/").
+  // "http://127.0.0.1:<port>" (or "https:") followed by `path` (which starts with "/").
   std::string url(std::string_view path = "/") const;
-  // "http://<host>:<port>" followed by `path`, for a name a proxy resolves to loopback.
+  // "http://<host>:<port>" (or "https:") followed by `path`, for a name that resolves to
+  // loopback.
   std::string url_for_host(std::string_view host, std::string_view path = "/") const;
 
   void enqueue(ScriptedAnswer answer);
@@ -106,10 +118,12 @@ class HttpServer {
   bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
 
  private:
+  void start();
   void accept_loop();
   void serve(int fd, std::size_t connection);
   ScriptedAnswer next_answer(const RecordedRequest& request);
 
+  ssl_ctx_st* tls_ = nullptr;  // TLS when set
   int listen_fd_ = -1;
   int wake_read_ = -1;  // readable once the server stops: wakes every wait
   int wake_write_ = -1;
