@@ -2,8 +2,20 @@
 
 namespace engine::export_ {
 
+namespace {
+
+// One pass over the field (find_first_of would search the four characters for every byte).
+bool needs_quotes(std::string_view field) {
+  for (char c : field) {
+    if (c == ',' || c == '"' || c == '\n' || c == '\r') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void escape(std::string_view field, std::string& out) {
-  if (field.find_first_of("\n\r\",") == std::string_view::npos) {
+  if (!needs_quotes(field)) {
     out.append(field);
     return;
   }

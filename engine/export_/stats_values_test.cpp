@@ -66,5 +66,25 @@ TEST(StatsValues, LargestFiniteValueIsWrittenInFull) {
   EXPECT_EQ(cell.substr(cell.size() - 3), ".00");
 }
 
+TEST(StatsValues, AppendedCellsAreTheCellsJoinedByCommas) {
+  BacktestStats stats;
+  stats.trades = 4;
+  stats.win_rate = 75;
+  stats.final_equity = 100481.3;
+  stats.profit_factor = 2.25;
+  stats.skipped_entries = 1;
+  std::string out = "off,";
+  append_stats_values(stats, out);
+  std::string joined = "off,";
+  for (const std::string& cell : stats_values(stats)) joined += cell + ",";
+  joined.pop_back();
+  EXPECT_EQ(out, joined);
+
+  stats.profit_factor.reset();
+  out.clear();
+  append_stats_values(stats, out);
+  EXPECT_EQ(out, "4,0,0,75.0000,0.00,100481.30,0.00,0.00,,0.00,0.0000,0.0000,0.00,0.0000,1");
+}
+
 }  // namespace
 }  // namespace engine::export_
