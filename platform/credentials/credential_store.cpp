@@ -9,26 +9,27 @@ namespace platform::credentials {
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "app.quandrel.Credential",
-      SECRET_SCHEMA_NONE,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema kSchema = {"app.quandrel.Credential",
+                                       SECRET_SCHEMA_NONE,
+                                       {
+                                           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       },
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
   return &kSchema;
 }
 
-// Takes ownership of a GError and answers its text.
-std::string take_message(GError* error, std::string_view fallback) {
-  if (error == nullptr) return std::string(fallback);
-  std::string text = error->message;
-  g_error_free(error);
-  return text;
-}
-
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
 struct ListFree {
   void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
 };
@@ -38,64 +39,118 @@ struct HashFree {
 struct ObjectFree {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
+struct ValueFree {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+
+using Error = std::unique_ptr<GError, ErrorFree>;
+using Service = std::unique_ptr<SecretService, ObjectFree>;
+
+// The entry's attributes; the table borrows the texts of `entry`'s copies.
+struct Attributes {
+  explicit Attributes(const Entry& entry) : service(entry.service), account(entry.account) {
+    g_hash_table_insert(table.get(), const_cast<char*>("service"),
+                        const_cast<char*>(service.c_str()));
+    g_hash_table_insert(table.get(), const_cast<char*>("account"),
+                        const_cast<char*>(account.c_str()));
+  }
+  const std::string service, account;
+  const std::unique_ptr<GHashTable, HashFree> table{g_hash_table_new(g_str_hash, g_str_equal)};
+};
+
+std::string text_of(const Error& error, std::string_view fallback) {
+  return error ? std::string(error->message) : std::string(fallback);
+}
+
+// Whether a failure says that no Secret Service runs here at all: no provider owns its
+// name on the session bus (and none can be started).
+bool no_provider(const Error& error) {
+  return error && error->domain == G_DBUS_ERROR &&
+         (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+          error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+}
+
+// The Secret Service; nothing when the machine has none (no session bus, or no provider
+// on it), where reading and deleting find no entry; or the store's text of another failure.
+std::expected<std::optional<Service>, std::string> service_if_any(SecretServiceFlags flags) {
+  GError* raw = nullptr;
+  // GLib keeps the session bus once connected; without one there is no store to ask.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+  if (bus == nullptr) {
+    g_clear_error(&raw);
+    return std::optional<Service>();
+  }
+  g_object_unref(bus);
+  Service service(secret_service_get_sync(flags, nullptr, &raw));
+  Error error(raw);
+  if (!service) {
+    if (no_provider(error)) return std::optional<Service>();
+    return std::unexpected(text_of(error, "the secret service is unavailable"));
+  }
+  return std::optional<Service>(std::move(service));
+}
 
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> read(const Entry& entry) {
-  GError* error = nullptr;
-  std::unique_ptr<SecretService, ObjectFree> service(
-      secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
-  if (!service) return std::unexpected(take_message(error, "the secret service is unavailable"));
+  auto service = service_if_any(SECRET_SERVICE_NONE);
+  if (!service) return std::unexpected(std::move(service.error()));
+  if (!*service) return std::optional<std::string>();
 
-  const std::string service_name(entry.service), account(entry.account);
-  std::unique_ptr<GHashTable, HashFree> attributes(g_hash_table_new(g_str_hash, g_str_equal));
-  g_hash_table_insert(attributes.get(), const_cast<char*>("service"),
-                      const_cast<char*>(service_name.c_str()));
-  g_hash_table_insert(attributes.get(), const_cast<char*>("account"),
-                      const_cast<char*>(account.c_str()));
-
+  const Attributes attributes(entry);
   // Search locked items too (without trying to unlock them, which would prompt): a locked
   // match must be reported, not mistaken for a missing entry.
+  GError* raw = nullptr;
   std::unique_ptr<GList, ListFree> items(secret_service_search_sync(
-      service.get(), schema(), attributes.get(),
+      (*service)->get(), schema(), attributes.table.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-      &error));
-  if (error != nullptr) return std::unexpected(take_message(error, ""));
+      &raw));
+  const Error error(raw);
+  if (no_provider(error)) return std::optional<std::string>();
+  if (error) return std::unexpected(text_of(error, ""));
   if (!items) return std::optional<std::string>();
 
   // The secrets of unlocked items come with the search; an item whose secret did not is
   // locked, even where its cached lock state has not caught up yet.
   auto* item = static_cast<SecretItem*>(items->data);
-  SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
-  if (value == nullptr) {
-    return std::unexpected(std::string("the keyring holding the entry is locked"));
-  }
+  const std::unique_ptr<SecretValue, ValueFree> value(
+      secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item));
+  if (!value) return std::unexpected(std::string("the keyring holding the entry is locked"));
   gsize length = 0;
-  const gchar* bytes = secret_value_get(value, &length);
-  std::string secret(bytes, length);
-  secret_value_unref(value);
-  return std::optional<std::string>(std::move(secret));
+  const gchar* bytes = secret_value_get(value.get(), &length);
+  return std::optional<std::string>(std::string(bytes, length));
 }
 
 std::expected<void, std::string> write(const Entry& entry, std::string_view secret) {
-  const std::string service_name(entry.service), account(entry.account), text(secret);
-  const std::string label = "Quandrel: " + service_name + " " + account;
-  GError* error = nullptr;
-  if (!secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
-                                  nullptr, &error, "service", service_name.c_str(), "account",
-                                  account.c_str(), nullptr)) {
-    return std::unexpected(take_message(error, "the entry could not be stored"));
+  // Without a store the write fails with its text: a key cannot be kept.
+  GError* raw = nullptr;
+  const Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+  if (!service) return std::unexpected(text_of(Error(raw), "the secret service is unavailable"));
+
+  const Attributes attributes(entry);
+  const std::string label = "Quandrel: " + attributes.service + " " + attributes.account;
+  // The secret goes with its length, so no byte of it (a NUL included) is cut off.
+  const std::unique_ptr<SecretValue, ValueFree> value(
+      secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+  if (!secret_service_store_sync(service.get(), schema(), attributes.table.get(),
+                                 SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
+                                 &raw)) {
+    return std::unexpected(text_of(Error(raw), "the entry could not be stored"));
   }
   return {};
 }
 
 std::expected<void, std::string> remove(const Entry& entry) {
-  const std::string service_name(entry.service), account(entry.account);
-  GError* error = nullptr;
+  auto service = service_if_any(SECRET_SERVICE_NONE);
+  if (!service) return std::unexpected(std::move(service.error()));
+  if (!*service) return {};
+
+  const Attributes attributes(entry);
+  GError* raw = nullptr;
   // A false answer without an error means there was nothing to delete.
-  secret_password_clear_sync(schema(), nullptr, &error, "service", service_name.c_str(),
-                             "account", account.c_str(), nullptr);
-  if (error != nullptr) return std::unexpected(take_message(error, ""));
+  secret_service_clear_sync((*service)->get(), schema(), attributes.table.get(), nullptr, &raw);
+  const Error error(raw);
+  if (error && !no_provider(error)) return std::unexpected(text_of(error, ""));
   return {};
 }
 

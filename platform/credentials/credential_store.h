@@ -7,6 +7,11 @@
 // otherwise look like a missing entry (its secrets cannot be read); it is reported as a
 // failure instead, so that a saved key is never taken for no key.
 //
+// A machine without any Secret Service (no session bus, or no provider of
+// org.freedesktop.secrets on it: minimal desktops, SSH sessions, CI) can hold no entry:
+// reading answers nothing and deleting succeeds there, while writing fails with the
+// store's text. Secrets are bytes with a length: a NUL inside one is kept.
+//
 // Every call is synchronous (it talks to the store over D-Bus) and thread safe.
 #pragma once
 
@@ -25,7 +30,7 @@ struct Entry {
 // The entry's secret, or nothing when the store holds no such entry.
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> read(const Entry& entry);
 
-// Writes the entry's secret, replacing an earlier one.
+// Writes the entry's secret (every byte of it), replacing an earlier one.
 [[nodiscard]] std::expected<void, std::string> write(const Entry& entry, std::string_view secret);
 
 // Deletes the entry; a missing entry is no failure.

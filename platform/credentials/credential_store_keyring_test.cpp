@@ -30,6 +30,15 @@ TEST(CredentialStore, WriteReplaceReadRemove) {
   EXPECT_FALSE(got->has_value());
 }
 
+TEST(CredentialStore, SecretsKeepEveryByte) {
+  const std::string secret("db-\0-key \xff", 11);
+  ASSERT_TRUE(write(kEntry, secret).has_value());
+  auto got = read(kEntry);
+  ASSERT_TRUE(got.has_value()) << got.error();
+  EXPECT_EQ(got->value_or(""), secret);
+  ASSERT_TRUE(remove(kEntry).has_value());
+}
+
 TEST(CredentialStore, LockedKeyringIsAFailureNotAMissingEntry) {
   ASSERT_TRUE(write(kEntry, "locked-away").has_value());
 
