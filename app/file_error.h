@@ -4,7 +4,8 @@
 // operation failed; the system's or the store's text).
 //
 // Each store instantiates it with a tag of its own, so the application error can tell the
-// stores apart; the tag names the type in JSON reading errors.
+// stores apart; the tag names the type in JSON reading errors. The settings' error is
+// exactly this shape; the library's adds a kind of its own (app/library/library_error.h).
 //
 // JSON form: {"detail": text, "error": kind}.
 #pragma once

@@ -1,13 +1,11 @@
 #include "app/settings/settings.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "app/jsonfile/owner_only.h"
+#include "app/jsonfile/read_file.h"
 #include "app/settings/databento_key_entry.h"
-#include "platform/os/os_error.h"
+#include "platform/unicode/text.h"
 
 namespace quandrel_lib::settings {
 
@@ -20,35 +18,22 @@ constexpr auto json_declaration(std::type_identity<Stored>) {
 
 namespace {
 
-// The whole file, nothing when it does not exist, or the error number.
-std::expected<std::optional<std::string>, int> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return std::unexpected(errno);
-  }
-  std::string text;
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(text));
+// data-settings.json as it is written: the key never goes into the file.
+struct Written {
+  bool databento_serves_opra = false;
+};
+
+constexpr auto json_declaration(std::type_identity<Written>) {
+  using namespace platform::json;
+  return record<Written>("struct Written",
+                         required("databento_serves_opra", &Written::databento_serves_opra));
 }
 
 }  // namespace
 
 std::expected<Stored, SettingsError> Settings::read() const {
-  auto file = read_file(path_);
-  if (!file) return std::unexpected(IoError{platform::os::error_text(file.error())});
+  auto file = jsonfile::read_file(path_);
+  if (!file) return std::unexpected(IoError{std::move(file.error())});
 
   Stored stored;
   if (*file) {
@@ -61,6 +46,32 @@ std::expected<Stored, SettingsError> Settings::read() const {
   if (!key) return std::unexpected(IoError{key.error()});
   if (*key) stored.databento_key = std::move(*key);
   return stored;
+}
+
+std::expected<Stored, SettingsError> Settings::set_databento_key(
+    std::optional<std::string_view> key, bool serves_opra) const {
+  std::lock_guard hold(lock_);
+  // The read decides only whether the store may go ahead; its values are replaced whole.
+  if (auto current = read(); !current) return current;
+
+  Stored next;
+  if (key) {
+    const std::string_view trimmed = platform::unicode::trim_white_space(*key);
+    if (!trimmed.empty()) next.databento_key = std::string(trimmed);
+  }
+  next.databento_serves_opra = next.databento_key && serves_opra;
+
+  auto stored = next.databento_key
+                    ? platform::credentials::write(kDatabentoKeyEntry, *next.databento_key)
+                    : platform::credentials::remove(kDatabentoKeyEntry);
+  if (!stored) return std::unexpected(IoError{std::move(stored.error())});
+
+  const std::string text =
+      platform::json::to_pretty_text(Written{.databento_serves_opra = next.databento_serves_opra});
+  if (auto written = jsonfile::write_owner_only(path_, text); !written) {
+    return std::unexpected(IoError{std::move(written.error())});
+  }
+  return next;
 }
 
 }  // namespace quandrel_lib::settings

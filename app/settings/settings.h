@@ -9,12 +9,19 @@
 // (string or null) and `databento_serves_opra` (true or false; missing is false), other
 // members skipped, a repeated member refused; or an array [key, flag] whose missing
 // elements take their defaults. White space may surround the value; nothing else may.
+// As written (app/jsonfile/owner_only.h, owner-only): the flag alone, never the key,
+//   {
+//     "databento_serves_opra": true
+//   }
+// with no line break after the closing brace.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/settings/settings_error.h"
 
@@ -41,8 +48,22 @@ class Settings {
   // thread safe.
   [[nodiscard]] std::expected<Stored, SettingsError> read() const;
 
+  // Stores a key (trimmed of Unicode white space at both ends; nothing, or nothing left,
+  // is no key) and the OPRA flag (kept only with a key), holding the settings lock from
+  // before its read to the end of its write:
+  //   1. read(); a failure is returned and nothing changes;
+  //   2. the credential store: the key written into the entry, or the entry deleted;
+  //      a failure is "io" and the file is not written;
+  //   3. data-settings.json rewritten with the flag alone (a `databento_key` member of an
+  //      older file is gone); a failure is "io" with the write's text, the credential
+  //      store then already holding the new state.
+  // Returns the settings now in force. The key never appears in the file or in an error.
+  [[nodiscard]] std::expected<Stored, SettingsError> set_databento_key(
+      std::optional<std::string_view> key, bool serves_opra) const;
+
  private:
   std::filesystem::path path_;
+  mutable std::mutex lock_;  // guards no data: orders the writers
 };
 
 }  // namespace quandrel_lib::settings

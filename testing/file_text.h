@@ -1,0 +1,15 @@
+// Whole files as text, for tests that check what the program wrote or plant what it reads.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+// The file's bytes; empty when it cannot be read.
+std::string read_file_text(const std::filesystem::path& path);
+
+// Replaces the file with `text` byte for byte, creating missing parent folders.
+void write_file_text(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace testing_support
