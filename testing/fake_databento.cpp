@@ -9,6 +9,7 @@ namespace testing_support::fake_databento {
 namespace {
 
 constexpr std::string_view kPath = "/v0/timeseries.get_range";
+constexpr std::string_view kDatasetsPath = "/v0/metadata.list_datasets";
 constexpr std::string_view kPairs[] = {"dataset", "symbols", "stype_in", "stype_out",  "schema",
                                        "start",   "end",     "encoding", "compression"};
 
@@ -124,6 +125,16 @@ void FakeDatabento::enqueue(ScriptedAnswer answer) {
   scripted_.push_back(std::move(answer));
 }
 
+void FakeDatabento::set_datasets(std::vector<std::string> datasets) {
+  std::lock_guard lock(mutex_);
+  datasets_ = std::move(datasets);
+}
+
+std::size_t FakeDatabento::dataset_lists() const {
+  std::lock_guard lock(mutex_);
+  return dataset_lists_;
+}
+
 std::vector<FakeDatabento::Query> FakeDatabento::queries() const {
   std::lock_guard lock(mutex_);
   return queries_;
@@ -180,12 +191,28 @@ std::optional<std::string> FakeDatabento::check(const RecordedRequest& request,
 ScriptedAnswer FakeDatabento::answer(const RecordedRequest& request) {
   const bool authorized = request.header_count("authorization") == 1 &&
                           request.header("authorization") == "Basic " + base64(key_ + ":");
+  const bool lists_datasets = request.target == kDatasetsPath;
   Query query;
-  const std::optional<std::string> problem = check(request, query);
+  std::optional<std::string> problem;
+  if (lists_datasets) {
+    if (request.method != "GET" || !request.body.empty()) {
+      problem = "not a bare GET of the datasets";
+    }
+  } else {
+    problem = check(request, query);
+  }
   std::lock_guard lock(mutex_);
   if (!authorized) {
     problems_.push_back("not authorized with the key");
     return refusal(401, "Authentication failed.");
+  }
+  if (lists_datasets && !problem) {
+    ++dataset_lists_;
+    if (next_scripted_ < scripted_.size()) return scripted_[next_scripted_++];
+    std::string list;
+    for (const std::string& name : datasets_) list += (list.empty() ? "" : ",") + json_string(name);
+    return ScriptedAnswer{
+        .status = 200, .headers = {{"Content-Type", "application/json"}}, .body = "[" + list + "]"};
   }
   if (problem) {
     problems_.push_back(*problem);

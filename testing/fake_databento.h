@@ -11,6 +11,10 @@
 // wrong or missing key) or 400 and its fault kept in problems(); a well-formed one is
 // kept in queries().
 //
+// It also answers the key check, a GET of "/v0/metadata.list_datasets" with the same
+// authentication, with the JSON array of the datasets set by set_datasets (["OPRA.PILLAR"]
+// at first); such a request is kept in dataset_lists().
+//
 // Scripted answers (enqueue) go before the data, in order, to well-formed requests: the
 // refusals, rate limits and broken bodies of a test. available_until() makes the fake
 // refuse ranges that end after a given time with status 422 naming that time, as the
@@ -66,7 +70,12 @@ class FakeDatabento {
 
   void enqueue(ScriptedAnswer answer);
 
+  // The datasets the key check lists, in order.
+  void set_datasets(std::vector<std::string> datasets);
+
   std::vector<Query> queries() const;
+  // How many well-formed, authorized dataset lists were asked for.
+  std::size_t dataset_lists() const;
   std::vector<std::string> problems() const;
 
   // The raw requests, as the server recorded them.
@@ -87,6 +96,8 @@ class FakeDatabento {
   std::vector<Held> held_;
   std::size_t frame_bytes_ = std::string::npos;
   std::optional<std::int64_t> available_until_;
+  std::vector<std::string> datasets_{"OPRA.PILLAR"};
+  std::size_t dataset_lists_ = 0;
   std::vector<ScriptedAnswer> scripted_;  // next first
   std::size_t next_scripted_ = 0;
   std::vector<Query> queries_;
