@@ -6,8 +6,11 @@
 #include "app/chain/chain_commands.h"
 #include "app/commands/command.h"
 #include "app/defaults/defaults.h"
+#include "app/export/export_csv.h"
+#include "app/library/library_commands.h"
 #include "app/loading/detect_terminal.h"
 #include "app/pricing/pricing_commands.h"
+#include "app/settings/data_settings.h"
 #include "app/synthetic/synthetic_runs.h"
 
 namespace quandrel_lib::commands {
@@ -24,6 +27,14 @@ constexpr Command kCommands[] = {
     quick<&run_synthetic_sweep>("run_synthetic_sweep", "req"),
     quick<&loaded_chain>("loaded_chain"),
     quick<&cancel_load>("cancel_load"),
+    task<&saved_strategies>("saved_strategies"),
+    task<&save_strategy>("save_strategy", "spec"),
+    task<&delete_strategy>("delete_strategy", "name"),
+    task<&data_settings>("data_settings"),
+    task<&save_databento_key>("save_databento_key", "key"),
+    task<&clear_databento_key>("clear_databento_key"),
+    task<&export_backtest_csv>("export_backtest_csv", "kind", "result"),
+    task<&export_sweep_csv>("export_sweep_csv", "result"),
     task<&detect_terminal>("detect_terminal"),
 };
 

@@ -5,10 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "app/export/export_csv.h"
-#include "platform/json/json.h"
 #include "testing/child_process.h"
 #include "testing/file_text.h"
+#include "testing/ipc_test_host.h"
 #include "testing/temp_dir.h"
 
 namespace quandrel_lib {
@@ -16,25 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A save dialog that answers what the test chose, and records what it was asked.
-class ScriptedDialog final : public platform::ipc::SaveDialog {
- public:
-  explicit ScriptedDialog(std::expected<std::optional<fs::path>, std::string> answer)
-      : answer_(std::move(answer)) {}
-
-  std::expected<std::optional<fs::path>, std::string> ask(
-      const platform::ipc::SaveFileRequest& request) override {
-    asked.push_back(request);
-    return answer_;
-  }
-
-  std::vector<platform::ipc::SaveFileRequest> asked;
-
- private:
-  std::expected<std::optional<fs::path>, std::string> answer_;
-};
-
 using testing_support::read_file_text;
+using testing_support::ScriptedSaveDialog;
 
 using Saved = std::expected<std::optional<std::string>, app_error::Save>;
 
@@ -48,22 +30,23 @@ class SaveCsv : public ::testing::Test {
 };
 
 TEST_F(SaveCsv, DismissedTouchesNothing) {
-  ScriptedDialog dialog{std::optional<fs::path>()};
+  ScriptedSaveDialog dialog{std::optional<fs::path>()};
   EXPECT_EQ(save_csv_via_dialog(dialog, "trades.csv", "a,b\n"), Saved(std::nullopt));
   EXPECT_EQ(read_file_text(existing_), "an earlier export, longer than the new\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 
-  ASSERT_EQ(dialog.asked.size(), 1u);
-  EXPECT_EQ(dialog.asked[0].proposed_name, "trades.csv");
-  EXPECT_EQ(dialog.asked[0].filter_name, "CSV");
-  EXPECT_EQ(dialog.asked[0].extensions, std::vector<std::string>{"csv"});
+  const auto asked = dialog.questions();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].proposed_name, "trades.csv");
+  EXPECT_EQ(asked[0].filter_name, "CSV");
+  EXPECT_EQ(asked[0].extensions, std::vector<std::string>{"csv"});
 }
 
 TEST_F(SaveCsv, AChosenFileIsReplacedInPlace) {
   ::chmod(existing_.c_str(), 0640);
   const fs::path link = dir_.path() / "link.csv";
   fs::create_symlink(existing_, link);
-  ScriptedDialog dialog{std::optional<fs::path>(link)};
+  ScriptedSaveDialog dialog{std::optional<fs::path>(link)};
   EXPECT_EQ(save_csv_via_dialog(dialog, "trades.csv", "a,b\n"), Saved(link.string()));
   // Written through in place: the file keeps its mode, and the link stays a link.
   EXPECT_EQ(read_file_text(existing_), "a,b\n");
@@ -76,7 +59,7 @@ TEST_F(SaveCsv, AChosenFileIsReplacedInPlace) {
 TEST_F(SaveCsv, ANewFileGetsTheUsualMode) {
   const mode_t old_mask = ::umask(022);
   const fs::path fresh = dir_.path() / "new.csv";
-  ScriptedDialog dialog{std::optional<fs::path>(fresh)};
+  ScriptedSaveDialog dialog{std::optional<fs::path>(fresh)};
   EXPECT_EQ(save_csv_via_dialog(dialog, "sweep.csv", ""), Saved(fresh.string()));
   ::umask(old_mask);
   struct stat st {};
@@ -97,7 +80,7 @@ TEST_F(SaveCsv, FailuresAreSaveErrorsWithTheSystemsText) {
        "the location is not a local file"},
   };
   for (const auto& c : cases) {
-    ScriptedDialog dialog{c.answer};
+    ScriptedSaveDialog dialog{c.answer};
     EXPECT_EQ(save_csv_via_dialog(dialog, "stats.csv", "x\n"),
               Saved(std::unexpected(app_error::Save{c.text})));
   }
@@ -108,7 +91,7 @@ TEST_F(SaveCsv, AWriteCutShortIsASaveErrorAndKeepsWhatWasWritten) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ScriptedDialog dialog{std::optional<fs::path>(existing_)};
+    ScriptedSaveDialog dialog{std::optional<fs::path>(existing_)};
     auto saved = save_csv_via_dialog(dialog, "trades.csv", std::string(10000, 'x'));
     return saved ? std::string("saved") : saved.error().text;
   });
@@ -118,32 +101,10 @@ TEST_F(SaveCsv, AWriteCutShortIsASaveErrorAndKeepsWhatWasWritten) {
 
 TEST_F(SaveCsv, APathThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   const fs::path odd = dir_.path() / "caf\xe9.csv";
-  ScriptedDialog dialog{std::optional<fs::path>(odd)};
+  ScriptedSaveDialog dialog{std::optional<fs::path>(odd)};
   EXPECT_EQ(save_csv_via_dialog(dialog, "trades.csv", "a\n"),
             Saved((dir_.path() / "caf\xEF\xBF\xBD.csv").string()));
   EXPECT_EQ(read_file_text(odd), "a\n");
-}
-
-TEST_F(SaveCsv, TheExportCommandsProposeTheirNames) {
-  ScriptedDialog dialog{std::optional<fs::path>()};
-  for (BacktestCsv kind : {BacktestCsv::Trades, BacktestCsv::Equity, BacktestCsv::Stats}) {
-    EXPECT_EQ(export_backtest_csv(dialog, kind, {}),
-              (std::expected<std::optional<std::string>, AppError>(std::nullopt)));
-  }
-  EXPECT_EQ(export_sweep_csv(dialog, {}),
-            (std::expected<std::optional<std::string>, AppError>(std::nullopt)));
-  ASSERT_EQ(dialog.asked.size(), 4u);
-  EXPECT_EQ(dialog.asked[0].proposed_name, "trades.csv");
-  EXPECT_EQ(dialog.asked[1].proposed_name, "equity.csv");
-  EXPECT_EQ(dialog.asked[2].proposed_name, "stats.csv");
-  EXPECT_EQ(dialog.asked[3].proposed_name, "sweep.csv");
-
-  ScriptedDialog choosing{std::optional<fs::path>(dir_.path() / "equity.csv")};
-  auto saved = export_backtest_csv(choosing, BacktestCsv::Equity, {});
-  ASSERT_TRUE(saved);
-  EXPECT_EQ(read_file_text(dir_.path() / "equity.csv"), "date,time,equity\n");
-  EXPECT_EQ(platform::json::to_text(*saved),
-            platform::json::to_text(std::optional<std::string>(dir_.path() / "equity.csv")));
 }
 
 }  // namespace

@@ -1,29 +1,28 @@
-// The bodies of the three data-settings commands, and their answer.
-//
+// The data-settings commands, each a task on the pool for blocking work (the credential
+// store, data-settings.json, the vendor), and their answer:
 //   data_settings        Settings::read: whether a key is saved, and the stored flag (as
 //                        read, also without a key). Errors: "settings".
-//   save_databento_key   the key trimmed, tested against the vendor (key_check.h) with no
-//                        lock held, and only when the test answers stored with its verdict
-//                        (Settings::set_databento_key). Errors: "databento" from the test,
-//                        after which nothing is stored and an earlier key and flag stay;
-//                        "settings" from the store.
+//   save_databento_key   `key` trimmed, tested against the vendor (key_check.h) at the
+//                        context's Databento address with no lock held, and only when the
+//                        test answers stored with its verdict (Settings::set_databento_key).
+//                        Errors: "databento" from the test, after which nothing is stored
+//                        and an earlier key and flag stay; "settings" from the store.
 //   clear_databento_key  Settings::set_databento_key with no key and false. Errors:
 //                        "settings".
 // The key itself is never answered: only whether one is saved.
-//
-// Blocking (the credential store, the files, the vendor): run on the blocking pool. Safe
-// from any thread; the settings lock orders the stores (Settings).
 #pragma once
 
 #include <expected>
-#include <string_view>
+#include <string>
 #include <type_traits>
 
 #include "app/app_error.h"
-#include "app/settings/settings.h"
+#include "app/commands/context.h"
 #include "platform/json/record.h"
 
-namespace quandrel_lib::settings {
+namespace quandrel_lib {
+
+namespace settings {
 
 // The answer of all three commands.
 struct DataSettings {
@@ -40,15 +39,15 @@ constexpr auto json_declaration(std::type_identity<DataSettings>) {
       required("databento_serves_opra", &DataSettings::databento_serves_opra));
 }
 
-std::expected<DataSettings, SettingsError> data_settings(const Settings& settings);
+}  // namespace settings
 
-// `base_url` is the vendor's historical API origin (databento::kDefaultBaseUrl in the
-// program; a fake on 127.0.0.1 in tests). A fresh transport is made for the one request, so
-// the proxy environment is read at that moment.
-std::expected<DataSettings, AppError> save_databento_key(const Settings& settings,
-                                                         std::string_view key,
-                                                         std::string_view base_url);
+std::expected<settings::DataSettings, AppError> data_settings(const commands::Context& context);
 
-std::expected<DataSettings, SettingsError> clear_databento_key(const Settings& settings);
+// A fresh transport is made for the one request, so the proxy environment is read then.
+std::expected<settings::DataSettings, AppError> save_databento_key(const commands::Context& context,
+                                                                   std::string key);
 
-}  // namespace quandrel_lib::settings
+std::expected<settings::DataSettings, AppError> clear_databento_key(
+    const commands::Context& context);
+
+}  // namespace quandrel_lib

@@ -1,20 +1,23 @@
-// The data-settings commands against a real Secret Service (testing/with-keyring starts a
-// private one) and the fake Databento API on 127.0.0.1.
+// The data-settings commands through the handler, against a real Secret Service
+// (testing/with-keyring starts a private one) and the fake Databento API on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "app/settings/data_settings.h"
+#include "app/commands/handler.h"
 #include "app/settings/databento_key_entry.h"
+#include "platform/json/json.h"
 #include "testing/fake_databento.h"
 #include "testing/file_text.h"
+#include "testing/ipc_test_host.h"
 #include "testing/temp_dir.h"
 
 namespace quandrel_lib::settings {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::IpcAnswer;
 using testing_support::ScriptedAnswer;
 using testing_support::fake_databento::FakeDatabento;
 
@@ -22,58 +25,66 @@ constexpr const char* kKey = "db-Key7xQ";
 constexpr const char* kFlagTrue = "{\n  \"databento_serves_opra\": true\n}";
 constexpr const char* kFlagFalse = "{\n  \"databento_serves_opra\": false\n}";
 
-std::string wire(const AppError& error) { return platform::json::to_text(to_wire(error)); }
+IpcAnswer answered(bool key_set, bool serves_opra) {
+  return {true, std::string("{\"databento_key_set\":") + (key_set ? "true" : "false") +
+                    ",\"databento_serves_opra\":" + (serves_opra ? "true" : "false") + "}"};
+}
+IpcAnswer rejected(std::string json) { return {false, std::move(json)}; }
+
+// The "key" argument as the page sends it.
+std::string key_argument(const std::string& key) {
+  return "{\"key\":" + platform::json::to_text(key) + "}";
+}
 
 class DataSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(platform::credentials::remove(kDatabentoKeyEntry)); }
 
-  std::string file() const { return testing_support::read_file_text(settings_.path()); }
-  void put(const std::string& text) const {
-    testing_support::write_file_text(settings_.path(), text);
-  }
+  std::string file() const { return testing_support::read_file_text(path_); }
+  void put(const std::string& text) const { testing_support::write_file_text(path_, text); }
   std::optional<std::string> saved_key() const {
     return platform::credentials::read(kDatabentoKeyEntry).value();
   }
-  std::expected<DataSettings, AppError> save(const std::string& key) {
-    return save_databento_key(settings_, key, fake_.base_url());
+  IpcAnswer save(const std::string& key) {
+    return host_.call("save_databento_key", key_argument(key));
   }
 
   testing_support::TempDir dir_;
-  const Settings settings_{dir_.path() / "data" / "data-settings.json"};
+  const fs::path path_ = dir_.path() / "data-settings.json";
   FakeDatabento fake_{kKey};
+  AppState state_{dir_.path()};
+  testing_support::ScriptedSaveDialog dialog_;
+  Handler handler_{state_, dialog_, VendorAddresses{.databento = {.base_url = fake_.base_url()}}};
+  testing_support::TestHost host_{[this](platform::ipc::Request& r) { return handler_.handle(r); }};
 };
 
 TEST_F(DataSettingsTest, ReportsWhatIsStored) {
-  EXPECT_EQ(data_settings(settings_), (DataSettings{false, false}));
-  EXPECT_FALSE(fs::exists(settings_.path()));
+  EXPECT_EQ(host_.call("data_settings"), answered(false, false));
+  EXPECT_FALSE(fs::exists(path_));
 
   put(R"({"databento_serves_opra":true})");  // a flag without a key is reported as it is
-  EXPECT_EQ(data_settings(settings_), (DataSettings{false, true}));
+  EXPECT_EQ(host_.call("data_settings"), answered(false, true));
 
   ASSERT_TRUE(platform::credentials::write(kDatabentoKeyEntry, kKey));
-  EXPECT_EQ(data_settings(settings_), (DataSettings{true, true}));
-  EXPECT_EQ(platform::json::to_text(*data_settings(settings_)),
-            R"({"databento_key_set":true,"databento_serves_opra":true})");
+  EXPECT_EQ(host_.call("data_settings"), answered(true, true));
 }
 
 TEST_F(DataSettingsTest, ASavedKeyIsTrimmedTestedAndKeptOnlyInTheCredentialStore) {
-  const std::string typed = std::string(" \t") + kKey + "\n ";
-  EXPECT_EQ(save(typed), (DataSettings{true, true}));
+  EXPECT_EQ(save(std::string(" \t") + kKey + "\n "), answered(true, true));
   EXPECT_EQ(saved_key(), kKey);
   EXPECT_EQ(file(), kFlagTrue);
   struct stat st {};
-  ASSERT_EQ(::stat(settings_.path().c_str(), &st), 0);
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // One bare GET with the trimmed key; nothing the fake could not read.
+  // One bare GET with the trimmed key, which the fake checked.
   EXPECT_EQ(fake_.dataset_lists(), 1u);
   EXPECT_TRUE(fake_.problems().empty());
   const auto requests = fake_.server().requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].target, "/v0/metadata.list_datasets");
-  EXPECT_EQ(settings_.read(), (Stored{kKey, true}));
+  EXPECT_EQ(state_.settings->read(), (Stored{kKey, true}));  // what a load uses
 }
 
 TEST_F(DataSettingsTest, OpraCountsOnlyWhenListedExactly) {
@@ -85,105 +96,114 @@ TEST_F(DataSettingsTest, OpraCountsOnlyWhenListedExactly) {
   };
   for (const auto& list : lists) {
     fake_.set_datasets(list);
-    EXPECT_EQ(save(kKey), (DataSettings{true, false})) << list.size();
+    EXPECT_EQ(save(kKey), answered(true, false)) << list.size();
     EXPECT_EQ(file(), kFlagFalse);
   }
   fake_.set_datasets({"XNAS.ITCH", "OPRA.PILLAR"});
-  EXPECT_EQ(save(kKey), (DataSettings{true, true}));
+  EXPECT_EQ(save(kKey), answered(true, true));
 }
 
-TEST_F(DataSettingsTest, AFailedKeyTestStoresNothing) {
-  ASSERT_EQ(save(kKey), (DataSettings{true, true}));
+TEST_F(DataSettingsTest, AFailedKeyTestStoresNothingAndNeverShowsTheKey) {
+  ASSERT_EQ(save(kKey), answered(true, true));
   const std::string before = file();
 
-  const std::string url = fake_.base_url() + "/v0/metadata.list_datasets";
-  const auto answer = [](std::uint16_t status, std::string body) {
-    return ScriptedAnswer{.status = status, .body = std::move(body)};
+  const auto body = [](std::uint16_t status, std::string text) {
+    return ScriptedAnswer{.status = status, .body = std::move(text)};
   };
   const struct {
     ScriptedAnswer answer;
-    AppError error;
+    std::string error;
   } cases[] = {
-      {answer(200, R"({"datasets":["OPRA.PILLAR"]})"),
-       databento::ParseError{"invalid type: map, expected a sequence at line 1 column 1"}},
-      {answer(200, R"(["OPRA.PILLAR",7])"),
-       databento::ParseError{"invalid type: integer `7`, expected a string at line 1 column 16"}},
-      {answer(200, R"(["OPRA.PILLAR"] [])"),
-       databento::ParseError{"trailing characters at line 1 column 17"}},
-      {answer(200, ""), databento::ParseError{"EOF while parsing a value at line 1 column 0"}},
-      {answer(403, R"({"detail":"No subscription."})"),
-       databento::ApiError{403, "No subscription."}},
-      {answer(502, "  Bad gateway\n"), databento::ApiError{502, "Bad gateway"}},
+      {body(200, R"({"datasets":["OPRA.PILLAR"]})"),
+       R"({"detail":{"detail":"invalid type: map, expected a sequence at line 1 column 1",)"
+       R"("error":"parse"},"error":"databento"})"},
+      {body(200, R"(["OPRA.PILLAR",7])"),
+       R"({"detail":{"detail":"invalid type: integer `7`, expected a string at line 1 )"
+       R"(column 16","error":"parse"},"error":"databento"})"},
+      {body(200, R"(["OPRA.PILLAR"] [])"),
+       R"({"detail":{"detail":"trailing characters at line 1 column 17","error":"parse"},)"
+       R"("error":"databento"})"},
+      {body(200, ""),
+       R"({"detail":{"detail":"EOF while parsing a value at line 1 column 0","error":"parse"},)"
+       R"("error":"databento"})"},
+      {body(403, R"({"detail":"No subscription."})"),
+       R"({"detail":{"detail":{"detail":"No subscription.","status":403},"error":"api"},)"
+       R"("error":"databento"})"},
+      {body(502, "  Bad gateway\n"),
+       R"({"detail":{"detail":{"detail":"Bad gateway","status":502},"error":"api"},)"
+       R"("error":"databento"})"},
   };
-  std::vector<std::string> texts;
+  std::vector<IpcAnswer> answers;
   for (const auto& c : cases) {
     fake_.enqueue(c.answer);
-    auto got = save(kKey);
-    ASSERT_FALSE(got) << c.answer.body;
-    EXPECT_EQ(wire(got.error()), wire(c.error)) << c.answer.body;
-    texts.push_back(wire(got.error()));
+    answers.push_back(save(kKey));
+    EXPECT_EQ(answers.back(), rejected(c.error)) << c.answer.body;
   }
 
-  // A wrong key, an address that does not answer, an address the key may not go to.
-  auto wrong = save("db-wrong");
-  EXPECT_EQ(wrong, std::unexpected(AppError(databento::ApiError{401, "Authentication failed."})));
-  auto unreachable = save_databento_key(settings_, kKey, "http://127.0.0.1:1");
-  ASSERT_FALSE(unreachable);
-  const auto* vendor = unreachable.error().as<databento::DatabentoError>();
-  ASSERT_NE(vendor, nullptr);
-  ASSERT_TRUE(std::holds_alternative<databento::UnreachableError>(*vendor));
-  EXPECT_EQ(std::get<databento::UnreachableError>(*vendor).url,
-            "http://127.0.0.1:1/v0/metadata.list_datasets");
-  auto plain = save_databento_key(settings_, kKey, "http://hist.databento.example");
-  ASSERT_FALSE(plain);
-  EXPECT_EQ(wire(plain.error()),
-            R"({"detail":{"detail":"the Databento address http://hist.databento.example/v0/)"
-            R"(metadata.list_datasets does not use https, and the API key is sent only over )"
-            R"(https","error":"request"},"error":"databento"})");
-  texts.insert(texts.end(), {wire(wrong.error()), wire(unreachable.error()), wire(plain.error())});
+  // A wrong key; an address that does not answer; one the key may not be sent to.
+  answers.push_back(save("db-wrong"));
+  EXPECT_EQ(answers.back(),
+            rejected(R"({"detail":{"detail":{"detail":"Authentication failed.","status":401},)"
+                     R"("error":"api"},"error":"databento"})"));
+  for (const char* base_url : {"http://127.0.0.1:1", "http://hist.databento.example"}) {
+    Handler elsewhere(state_, dialog_, VendorAddresses{.databento = {.base_url = base_url}});
+    testing_support::TestHost host([&](platform::ipc::Request& r) { return elsewhere.handle(r); });
+    answers.push_back(host.call("save_databento_key", key_argument(kKey)));
+  }
+  EXPECT_FALSE(answers[answers.size() - 2].resolved);
+  EXPECT_NE(answers[answers.size() - 2].json.find(
+                R"("url":"http://127.0.0.1:1/v0/metadata.list_datasets"},"error":"unreachable")"),
+            std::string::npos)
+      << answers[answers.size() - 2].json;
+  EXPECT_EQ(answers.back(),
+            rejected(R"({"detail":{"detail":"the Databento address http://hist.databento.example)"
+                     R"(/v0/metadata.list_datasets does not use https, and the API key is sent )"
+                     R"(only over https","error":"request"},"error":"databento"})"));
 
   EXPECT_EQ(saved_key(), kKey);
   EXPECT_EQ(file(), before);
-  for (const std::string& text : texts) {
-    EXPECT_EQ(text.find("db-wrong"), std::string::npos) << text;
-    EXPECT_EQ(text.find(kKey), std::string::npos) << text;
+  for (const IpcAnswer& answer : answers) {
+    EXPECT_EQ(answer.json.find("db-wrong"), std::string::npos) << answer.json;
+    EXPECT_EQ(answer.json.find(kKey), std::string::npos) << answer.json;
   }
   EXPECT_EQ(file().find(kKey), std::string::npos);
 }
 
 TEST_F(DataSettingsTest, ClearingForgetsTheKeyAndRewritesTheFile) {
-  EXPECT_EQ(clear_databento_key(settings_), (DataSettings{false, false}));
+  EXPECT_EQ(host_.call("clear_databento_key"), answered(false, false));
   EXPECT_EQ(file(), kFlagFalse);
 
-  ASSERT_EQ(save(kKey), (DataSettings{true, true}));
-  EXPECT_EQ(clear_databento_key(settings_), (DataSettings{false, false}));
+  ASSERT_EQ(save(kKey), answered(true, true));
+  EXPECT_EQ(host_.call("clear_databento_key"), answered(false, false));
   EXPECT_EQ(saved_key(), std::nullopt);
   EXPECT_EQ(file(), kFlagFalse);
 }
 
 TEST_F(DataSettingsTest, AnOlderFilesKeyIsReadAndNeverWrittenAgain) {
   put(R"({"databento_key":"db-legacy","databento_serves_opra":true})");
-  EXPECT_EQ(data_settings(settings_), (DataSettings{true, true}));
-  EXPECT_EQ(settings_.read(), (Stored{"db-legacy", true}));  // what a load would use
+  EXPECT_EQ(host_.call("data_settings"), answered(true, true));
+  EXPECT_EQ(state_.settings->read(), (Stored{"db-legacy", true}));  // what a load uses
 
-  EXPECT_EQ(clear_databento_key(settings_), (DataSettings{false, false}));
+  EXPECT_EQ(host_.call("clear_databento_key"), answered(false, false));
   EXPECT_EQ(file(), kFlagFalse);
-  EXPECT_EQ(settings_.read(), (Stored{std::nullopt, false}));
+  EXPECT_EQ(state_.settings->read(), (Stored{std::nullopt, false}));
 }
 
 TEST_F(DataSettingsTest, TheFlagIsKeptOnlyWithAKey) {
-  EXPECT_EQ(settings_.set_databento_key(std::nullopt, true), (Stored{std::nullopt, false}));
-  EXPECT_EQ(settings_.set_databento_key(" \u3000 ", true), (Stored{std::nullopt, false}));
+  EXPECT_EQ(state_.settings->set_databento_key(std::nullopt, true), (Stored{std::nullopt, false}));
+  EXPECT_EQ(state_.settings->set_databento_key(" \u3000 ", true), (Stored{std::nullopt, false}));
   EXPECT_EQ(file(), kFlagFalse);
-  EXPECT_EQ(settings_.set_databento_key(" k ", true), (Stored{"k", true}));
+  EXPECT_EQ(state_.settings->set_databento_key(" k ", true), (Stored{"k", true}));
 }
 
 TEST_F(DataSettingsTest, AMalformedFileStopsEveryCommand) {
   put("{} x");
-  const SettingsError malformed = MalformedError{"trailing characters at line 1 column 4"};
-  EXPECT_EQ(data_settings(settings_), std::unexpected(malformed));
-  EXPECT_EQ(clear_databento_key(settings_), std::unexpected(malformed));
-  EXPECT_EQ(save(kKey), std::unexpected(AppError(malformed)));  // after asking the vendor
+  const IpcAnswer malformed =
+      rejected(R"({"detail":{"detail":"trailing characters at line 1 column 4",)"
+               R"("error":"malformed"},"error":"settings"})");
+  EXPECT_EQ(host_.call("data_settings"), malformed);
+  EXPECT_EQ(host_.call("clear_databento_key"), malformed);
+  EXPECT_EQ(save(kKey), malformed);  // after asking the vendor
   EXPECT_EQ(fake_.dataset_lists(), 1u);
   EXPECT_EQ(file(), "{} x");
   EXPECT_EQ(saved_key(), std::nullopt);
@@ -191,12 +211,20 @@ TEST_F(DataSettingsTest, AMalformedFileStopsEveryCommand) {
 
 TEST_F(DataSettingsTest, AFailedFileWriteAfterTheStoreIsIo) {
   put(R"({"databento_serves_opra":false})");
-  fs::create_directory(settings_.path().parent_path() / "data-settings.saving");
-  EXPECT_EQ(save(kKey),
-            std::unexpected(AppError(SettingsError(IoError{"File exists (os error 17)"}))));
+  fs::create_directory(dir_.path() / "data-settings.saving");
+  EXPECT_EQ(save(kKey), rejected(R"x({"detail":{"detail":"File exists (os error 17)",)x"
+                                 R"("error":"io"},"error":"settings"})"));
   // The credential store already holds the new key; the file keeps its earlier flag.
   EXPECT_EQ(saved_key(), kKey);
   EXPECT_EQ(file(), R"({"databento_serves_opra":false})");
+}
+
+TEST_F(DataSettingsTest, AKeyMustBeAString) {
+  EXPECT_EQ(host_.call("save_databento_key", "{}"),
+            rejected(platform::json::to_text(
+                std::string("command save_databento_key missing required key key"))));
+  EXPECT_FALSE(host_.call("save_databento_key", R"({"key":7})").resolved);
+  EXPECT_EQ(fake_.dataset_lists(), 0u);
 }
 
 }  // namespace

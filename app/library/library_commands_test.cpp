@@ -1,0 +1,86 @@
+// The library's commands through the handler: their answers and errors as the page
+// receives them.
+#include "app/library/library_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/commands/handler.h"
+#include "engine/synth/demo_strategy.h"
+#include "platform/json/json.h"
+#include "testing/file_text.h"
+#include "testing/ipc_test_host.h"
+#include "testing/temp_dir.h"
+
+namespace quandrel_lib {
+namespace {
+
+using testing_support::IpcAnswer;
+
+engine::types::StrategySpec named(std::string name) {
+  auto spec = engine::synth::demo_strategy();
+  spec.name = std::move(name);
+  return spec;
+}
+
+IpcAnswer listed(const library::Strategies& strategies) {
+  return {true, platform::json::to_text(strategies)};
+}
+
+class LibraryCommands : public ::testing::Test {
+ protected:
+  IpcAnswer save(const engine::types::StrategySpec& spec) {
+    return host_.call("save_strategy", "{\"spec\":" + engine::types::strategy_to_text(spec) + "}");
+  }
+
+  testing_support::TempDir dir_;
+  AppState state_{dir_.path()};
+  testing_support::ScriptedSaveDialog dialog_;
+  Handler handler_{state_, dialog_};
+  testing_support::TestHost host_{[this](platform::ipc::Request& r) { return handler_.handle(r); }};
+};
+
+TEST_F(LibraryCommands, SaveListAndDelete) {
+  EXPECT_EQ(host_.call("saved_strategies"), (IpcAnswer{true, "[]"}));
+  EXPECT_EQ(save(named("B")), listed({named("B")}));
+  EXPECT_EQ(save(named("  A  ")), listed({named("A"), named("B")}));
+  EXPECT_EQ(host_.call("saved_strategies"), listed({named("A"), named("B")}));
+  EXPECT_EQ(host_.call("delete_strategy", R"({"name":"B"})"), listed({named("A")}));
+  EXPECT_EQ(host_.call("delete_strategy", R"({"name":" A"})"), listed({named("A")}));
+}
+
+TEST_F(LibraryCommands, ErrorsAsThePageReceivesThem) {
+  EXPECT_EQ(save(named(" ")),
+            (IpcAnswer{false, R"({"detail":{"error":"unnamed"},"error":"library"})"}));
+  testing_support::write_file_text(dir_.path() / "strategies.json", "\xEF\xBB\xBF[]");
+  const IpcAnswer malformed{false, R"({"detail":{"detail":"expected value at line 1 column 1",)"
+                                   R"("error":"malformed"},"error":"library"})"};
+  EXPECT_EQ(host_.call("saved_strategies"), malformed);
+  EXPECT_EQ(save(named("A")), malformed);
+  EXPECT_EQ(host_.call("delete_strategy", R"({"name":"A"})"), malformed);
+
+  EXPECT_EQ(host_.call("save_strategy", R"({"spec":{"name":"A"}})"),
+            (IpcAnswer{false, platform::json::to_text(std::string(
+                                  "invalid args `spec` for command `save_strategy`: missing "
+                                  "field `underlying` at line 1 column 20"))}));
+  EXPECT_EQ(host_.call("delete_strategy", "{}"),
+            (IpcAnswer{false, platform::json::to_text(std::string(
+                                  "command delete_strategy missing required key name"))}));
+}
+
+// Two saves sent back to back are both answered, each with the library after its own write.
+TEST_F(LibraryCommands, BackToBackSavesAreBothKept) {
+  auto first =
+      host_.send("save_strategy", "{\"spec\":" + engine::types::strategy_to_text(named("X")) + "}");
+  auto second =
+      host_.send("save_strategy", "{\"spec\":" + engine::types::strategy_to_text(named("Y")) + "}");
+  ASSERT_TRUE(first && second);
+  const auto a = first->wait(), b = second->wait();
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->resolved && b->resolved);
+  const IpcAnswer both = listed({named("X"), named("Y")});
+  EXPECT_TRUE(*a == both || *b == both) << describe(*a) << "\n" << describe(*b);
+  EXPECT_EQ(host_.call("saved_strategies"), both);
+}
+
+}  // namespace
+}  // namespace quandrel_lib
