@@ -1,6 +1,6 @@
 // The user's files: the CSV text of a 10,000-run sweep beside one write of the same bytes,
 // and a save into a library of 100 strategies beside a bare write, fsync and rename of the
-// same file text.
+// same file text (with and without the directory flush a save adds).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,9 +115,11 @@ BENCHMARK(BM_SaveStrategy)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// The anchor: the same file text written to a temporary file, flushed and renamed onto the
-// library, with nothing read, parsed or formatted.
+// The anchors: the same file text written to a temporary file, flushed and renamed onto the
+// library, with nothing read, parsed or formatted; and the same followed by the flush of
+// the directory that makes the rename itself durable, as a save does.
 void BM_SaveStrategyBare(benchmark::State& state) {
+  const bool sync_directory = state.range(0) != 0;
   Library100 lib;
   const std::string text = engine::types::strategies_to_text(*lib.library.list(), true);
   const std::string target = lib.library.path().string();
@@ -129,10 +131,17 @@ void BM_SaveStrategyBare(benchmark::State& state) {
         std::rename(temporary.c_str(), target.c_str()) != 0) {
       state.SkipWithError("write failed");
     }
+    if (sync_directory) {
+      const int dir = ::open(lib.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) state.SkipWithError("sync failed");
+    }
   }
 }
 BENCHMARK(BM_SaveStrategyBare)
     ->Name("app/save_strategy/100/write_fsync_rename")
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("dirsync")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/os/os_error.h"
@@ -15,10 +16,16 @@ std::expected<std::optional<std::string>, std::string> read_file(
     if (errno == ENOENT) return std::optional<std::string>();
     return std::unexpected(platform::os::error_text(errno));
   }
+  // Read into room for the size the file has now (and one byte more, to see its end in
+  // the same pass); a file that grows meanwhile is read on in bigger steps.
+  struct stat st {};
+  std::size_t room =
+      ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
   std::string text;
-  char buffer[16384];
+  std::size_t size = 0;
   while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (size == text.size()) text.resize(size + room);
+    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -26,9 +33,11 @@ std::expected<std::optional<std::string>, std::string> read_file(
       ::close(fd);
       return std::unexpected(platform::os::error_text(error));
     }
-    text.append(buffer, static_cast<std::size_t>(n));
+    size += static_cast<std::size_t>(n);
+    room = text.size();
   }
   ::close(fd);
+  text.resize(size);
   return std::optional<std::string>(std::move(text));
 }
 
