@@ -5,16 +5,28 @@
 # that `ctest --test-dir <build>/<folder>` runs the folder's tests alone. Headers are
 # included from the repository root ("engine/market/timestamp.h"). Tests that need a Secret
 # Service (*_keyring_test.cpp) build into <target>_keyring_test, and each of them runs
-# under testing/with-keyring, against a private keyring of its own.
+# under testing/with-keyring, against a private keyring of its own. Tests that need a
+# display (*_xvfb_test.cpp) build into <target>_xvfb_test, one ctest test that runs
+# under testing/with-xvfb: one X server and session bus for the whole program, so the
+# program opens its window once and its cases share it. A subfolder with a CMakeLists.txt
+# of its own (a build tool, say) is not part of the folder's library.
 function(quandrel_library)
   cmake_parse_arguments(Q "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(l IN LISTS own_lists)
+    get_filename_component(d ${l} DIRECTORY)
+    list(FILTER all_sources EXCLUDE REGEX "^${d}/")
+  endforeach()
   set(sources "")
   set(tests "")
   set(keyring_tests "")
+  set(xvfb_tests "")
   foreach(f IN LISTS all_sources)
     if(f MATCHES "_keyring_test\\.cpp$")
       list(APPEND keyring_tests ${f})
+    elseif(f MATCHES "_xvfb_test\\.cpp$")
+      list(APPEND xvfb_tests ${f})
     elseif(f MATCHES "_test\\.cpp$")
       list(APPEND tests ${f})
     else()
@@ -39,15 +51,27 @@ function(quandrel_library)
     quandrel_test_program(${Q_NAME}_keyring_test "${keyring_tests}"
       ${PROJECT_SOURCE_DIR}/testing/with-keyring)
   endif()
+  if(xvfb_tests)
+    quandrel_test_program(${Q_NAME}_xvfb_test "${xvfb_tests}"
+      ${PROJECT_SOURCE_DIR}/testing/with-xvfb WHOLE)
+  endif()
 endfunction()
 
 # A GoogleTest program of the library Q_NAME (from the caller's scope) with its TEST_DEPS,
 # registered with ctest; `launcher`, when given, runs it (for listing and running tests).
+# Each test case is a ctest test of its own, except with WHOLE: then the program is one
+# ctest test that runs all its cases in one process (one window for them all).
 function(quandrel_test_program program sources launcher)
+  cmake_parse_arguments(T "WHOLE" "" "" ${ARGN})
   add_executable(${program} ${sources})
   target_link_libraries(${program} PRIVATE ${Q_NAME} ${Q_TEST_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${program} PRIVATE
     QUANDREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUANDREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(T_WHOLE)
+    add_test(NAME ${program} COMMAND ${launcher} $<TARGET_FILE:${program}>
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    return()
+  endif()
   if(launcher)
     set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
   endif()
