@@ -1,16 +1,9 @@
 #include "app/commands/arguments.h"
 
-#include <charconv>
-
 #include "app/commands/answer.h"
+#include "platform/ipc/channel_argument.h"
 
 namespace quandrel_lib::commands {
-
-namespace {
-
-constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
-
-}  // namespace
 
 platform::json::Status ArgumentReader<ChannelArgument>::read(platform::json::TextCursor& cursor,
                                                              ChannelArgument& out,
@@ -21,17 +14,14 @@ platform::json::Status ArgumentReader<ChannelArgument>::read(platform::json::Tex
   if (*kind != platform::json::Kind::String) return std::unexpected(cursor.unexpected(kExpected));
   auto text = cursor.read_string();
   if (!text) return std::unexpected(text.error());
-  std::uint64_t id = 0;
-  const std::string_view digits =
-      text->starts_with(kChannelPrefix) ? text->substr(kChannelPrefix.size()) : std::string_view();
-  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-  if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) {
+  const auto id = platform::ipc::channel_id(*text);
+  if (!id) {
     return std::unexpected(cursor.fail(
         platform::json::invalid_value(platform::json::describe_string(*text), kExpected)));
   }
-  auto channel = page != nullptr ? page->channel(id) : std::nullopt;
+  auto channel = page != nullptr ? page->channel(*id) : std::nullopt;
   if (!channel || !*channel) {
-    return std::unexpected(cursor.fail("the page has no channel " + std::to_string(id)));
+    return std::unexpected(cursor.fail("the page has no channel " + std::to_string(*id)));
   }
   out = std::move(*channel);
   return {};

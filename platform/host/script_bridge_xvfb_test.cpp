@@ -69,7 +69,7 @@ class Bridge : public ::testing::Test {
     } else if (request.command == "stream") {
       // From a worker, as a load sends its progress: `count` messages, then the answer.
       auto args = platform::json::from_text<StreamArgs>(request.arguments).value();
-      auto channel = platform::ipc::open_channel(*request.page, args.channel).value();
+      auto channel = request.page->channel(platform::ipc::channel_id(args.channel).value()).value();
       workers_.emplace_back([count = args.count, channel = std::move(channel),
                              reply = std::move(request.reply)]() mutable {
         for (std::uint64_t i = 0; i < count; ++i) channel->send(std::to_string(i));
@@ -77,7 +77,7 @@ class Bridge : public ::testing::Test {
       });
     } else if (request.command == "hold") {
       auto args = platform::json::from_text<StreamArgs>(request.arguments).value();
-      held_channel_ = platform::ipc::open_channel(*request.page, args.channel).value();
+      held_channel_ = request.page->channel(platform::ipc::channel_id(args.channel).value()).value();
       held_reply_ = std::move(request.reply);
     } else {
       return false;

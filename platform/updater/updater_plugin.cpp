@@ -1,9 +1,9 @@
 #include "platform/updater/updater_plugin.h"
 
-#include <charconv>
 #include <exception>
 #include <utility>
 
+#include "platform/ipc/channel_argument.h"
 #include "platform/json/json.h"
 #include "platform/updater/update.h"
 
@@ -28,17 +28,6 @@ struct Offer {
 constexpr auto json_declaration(std::type_identity<Offer>) {
   using namespace platform::json;
   return record<Offer>("struct Offer", required("version", &Offer::version));
-}
-
-// The id of a channel argument "__CHANNEL__:<decimal id>".
-std::optional<std::uint64_t> channel_id(std::string_view text) {
-  constexpr std::string_view kPrefix = "__CHANNEL__:";
-  if (!text.starts_with(kPrefix)) return std::nullopt;
-  text.remove_prefix(kPrefix.size());
-  std::uint64_t id = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return id;
 }
 
 void reject(platform::ipc::Reply& reply, const std::string& sentence) {
@@ -92,7 +81,7 @@ void UpdaterPlugin::download_and_install(platform::ipc::Request& request) {
            "The install request cannot be read: " + arguments.error().message() + ".");
     return;
   }
-  const auto id = channel_id(arguments->on_event);
+  const auto id = platform::ipc::channel_id(arguments->on_event);
   auto channel = id && request.page ? request.page->channel(*id) : std::nullopt;
   if (!channel) {
     reject(*request.reply, "The install request names no progress channel of this page.");
