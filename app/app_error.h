@@ -30,6 +30,7 @@
 // Plain values: copyable, comparable, safe to share read-only across threads.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -126,5 +127,9 @@ constexpr auto json_declaration(std::type_identity<AppError>) {
 
 // The error as the interface receives it (see the wire form above).
 platform::json::Value to_wire(const AppError& error);
+
+// The kind "internal" for a failure caught as an exception: its what() for a
+// std::exception, "unknown failure" for anything else.
+AppError internal_failure(std::exception_ptr failure);
 
 }  // namespace quandrel_lib

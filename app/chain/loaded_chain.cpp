@@ -1,11 +1,17 @@
 #include "app/chain/loaded_chain.h"
 
+#include "app/chain/underlying_match.h"
+
 namespace quandrel_lib {
 
 LoadedChain LoadedChain::make(ChainSummary summary,
                               std::vector<engine::market::Snapshot> snapshots) {
+  std::string underlying_key = match_key(summary.underlying, false);
+  std::string root_key = match_key(summary.option_root, false);
+  const bool am = settles_am(summary.option_root);
   return {std::move(summary),
-          std::make_shared<const std::vector<engine::market::Snapshot>>(std::move(snapshots))};
+          std::make_shared<const std::vector<engine::market::Snapshot>>(std::move(snapshots)),
+          std::move(underlying_key), std::move(root_key), am};
 }
 
 std::optional<ChainSummary> ChainSlot::summary() const {
@@ -22,13 +28,17 @@ std::optional<std::string> ChainSlot::underlying() const {
   });
 }
 
-void ChainSlot::replace(LoadedChain chain) {
+void ChainSlot::replace(LoadedChain chain, std::uint64_t load) {
   std::optional<LoadedChain> released(std::move(chain));
   {
     const std::lock_guard hold(mutex_);
-    chain_.swap(released);
+    if (load > load_) {
+      chain_.swap(released);
+      load_ = load;
+    }
   }
-  // `released` (the earlier chain, maybe millions of quotes) is freed here, unlocked.
+  // `released` (the earlier chain, maybe millions of quotes, or the refused one) is freed
+  // here, unlocked.
 }
 
 }  // namespace quandrel_lib

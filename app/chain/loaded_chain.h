@@ -26,6 +26,12 @@ namespace quandrel_lib {
 struct LoadedChain {
   ChainSummary summary;  // as the load answered it
   std::shared_ptr<const std::vector<engine::market::Snapshot>> snapshots;  // never null
+  // What the gate compares a strategy's underlying with, fixed when the chain is made
+  // (app/chain/underlying_match.h): the summary's underlying and option root upper-cased,
+  // and whether the root settles in the morning.
+  std::string underlying_key;
+  std::string root_key;
+  bool am = false;
 
   // The chain of a load's summary, its snapshots moved (never copied) into the shared list.
   static LoadedChain make(ChainSummary summary, std::vector<engine::market::Snapshot> snapshots);
@@ -47,12 +53,15 @@ class ChainSlot {
     return std::forward<F>(f)(chain_ ? &*chain_ : nullptr);
   }
 
-  // Holds `chain` from now on. The chain it replaces is released after the lock.
-  void replace(LoadedChain chain);
+  // Holds `chain`, made by the load numbered `load`, from now on, unless the chain held
+  // came from a later load (a higher number): loads finish their commands in any order,
+  // and the slot must keep the newest. The chain it replaces is released after the lock.
+  void replace(LoadedChain chain, std::uint64_t load);
 
  private:
   mutable std::mutex mutex_;
   std::optional<LoadedChain> chain_;
+  std::uint64_t load_ = 0;  // the number of the load whose chain is held
 };
 
 }  // namespace quandrel_lib

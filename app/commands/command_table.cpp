@@ -3,7 +3,10 @@
 // body and the keys of the body's arguments, in order.
 #include <string_view>
 
+#include "app/cache/cache_commands.h"
 #include "app/chain/chain_commands.h"
+#include "app/chain/load_chain.h"
+#include "app/chain/loaded_runs.h"
 #include "app/commands/command.h"
 #include "app/defaults/defaults.h"
 #include "app/export/export_csv.h"
@@ -27,6 +30,11 @@ constexpr Command kCommands[] = {
     quick<&run_synthetic_sweep>("run_synthetic_sweep", "req"),
     quick<&loaded_chain>("loaded_chain"),
     quick<&cancel_load>("cancel_load"),
+    task<&load_chain>("load_chain", "source", "request", "onProgress"),
+    task<&run_loaded_backtest>("run_loaded_backtest", "spec"),
+    task<&run_loaded_sweep>("run_loaded_sweep", "sweep"),
+    task<&cache_usage>("cache_usage"),
+    task<&clear_cached_series>("clear_cached_series", "key"),
     task<&saved_strategies>("saved_strategies"),
     task<&save_strategy>("save_strategy", "spec"),
     task<&delete_strategy>("delete_strategy", "name"),

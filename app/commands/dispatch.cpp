@@ -23,7 +23,7 @@ void deliver(platform::ipc::Reply* reply, Answer answer) noexcept {
 }
 
 Answer internal_answer(std::exception_ptr failure) {
-  return rejection(runtime::internal_failure(std::move(failure)));
+  return rejection(internal_failure(std::move(failure)));
 }
 
 Answer invoke(const Command& command, const Context& context,

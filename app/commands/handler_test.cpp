@@ -51,10 +51,19 @@ class HandlerTest : public ::testing::Test {
 };
 
 TEST_F(HandlerTest, TakesEveryCommandOfTheTableAndNoNearMiss) {
-  const char* names[] = {
-      "engine_version", "default_strategy",       "default_sweep",       "solve_iv",
-      "price_option",   "run_synthetic_backtest", "run_synthetic_sweep", "loaded_chain",
-      "cancel_load",    "detect_terminal"};
+  const char* names[] = {"engine_version",      "default_strategy",
+                         "default_sweep",       "solve_iv",
+                         "price_option",        "run_synthetic_backtest",
+                         "run_synthetic_sweep", "loaded_chain",
+                         "cancel_load",         "load_chain",
+                         "run_loaded_backtest", "run_loaded_sweep",
+                         "cache_usage",         "clear_cached_series",
+                         "saved_strategies",    "save_strategy",
+                         "delete_strategy",     "save_databento_key",
+                         "export_backtest_csv", "export_sweep_csv",
+                         "detect_terminal"};
+  // data_settings and clear_databento_key reach the credential store: their own tests
+  // take them under a private keyring.
   for (const char* name : names) {
     auto call = host_.send(name, "{}");
     ASSERT_NE(call, nullptr) << name;
@@ -204,7 +213,7 @@ TEST_F(HandlerTest, StartUpAnswers) {
 }
 
 TEST_F(HandlerTest, DefaultStrategyTradesTheLoadedUnderlying) {
-  state_.loaded.replace(LoadedChain::make({.option_root = "SPXW", .underlying = "SPX"}, {}));
+  state_.loaded.replace(LoadedChain::make({.option_root = "SPXW", .underlying = "SPX"}, {}), 1);
   const IpcAnswer strategy = call("default_strategy");
   ASSERT_TRUE(strategy.resolved);
   auto spec = platform::json::from_text<engine::types::StrategySpec>(strategy.json);

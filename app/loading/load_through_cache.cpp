@@ -20,8 +20,7 @@ using engine::market::DayNumber;
 using engine::market::Snapshot;
 using DayOutcome = std::expected<FetchedDay, AppError>;
 
-AppError internal(const std::exception& failure) { return app_error::Internal{failure.what()}; }
-AppError internal_unknown() { return app_error::Internal{"unknown failure"}; }
+AppError internal() { return internal_failure(std::current_exception()); }
 
 // A day plus a count of days, wrapping in 32 bits like the cache's own horizon test.
 DayNumber add_days(DayNumber day, std::uint32_t days) {
@@ -38,10 +37,8 @@ feed::ChainRequest one_day(const feed::ChainRequest& pull, DayNumber day) {
 DayOutcome fetch_day(const ChainSource& source, const feed::ChainRequest& request) {
   try {
     return source.snapshots(request);
-  } catch (const std::exception& failure) {
-    return std::unexpected(internal(failure));
   } catch (...) {
-    return std::unexpected(internal_unknown());
+    return std::unexpected(internal());
   }
 }
 
@@ -60,9 +57,9 @@ std::expected<std::vector<DayOutcome>, AppError> fetch_batch(const ChainSource& 
       threads.emplace_back([&source, &outcomes, request = one_day(pull, days[i]), i] {
         outcomes[i] = fetch_day(source, request);
       });
-    } catch (const std::exception& failure) {
+    } catch (...) {
       // The started threads must be joined before anything unwinds past them.
-      start_failure = internal(failure);
+      start_failure = internal();
       break;
     }
   }
@@ -264,12 +261,15 @@ std::expected<LoadedWindow, AppError> load_through_cache(
     const UtcClock& now_utc_seconds) {
   try {
     const std::lock_guard hold(load_lock);
+    // Taken under the lock, so loads of one lock are numbered in the order they hold it.
+    static std::atomic<std::uint64_t> loads = 0;
+    const std::uint64_t number = ++loads;
     cancel.store(false, std::memory_order_relaxed);
-    return Load(source, request, store, cancel, progress, now_utc_seconds).run();
-  } catch (const std::exception& failure) {
-    return std::unexpected(internal(failure));
+    auto loaded = Load(source, request, store, cancel, progress, now_utc_seconds).run();
+    if (loaded) loaded->load = number;
+    return loaded;
   } catch (...) {
-    return std::unexpected(internal_unknown());
+    return std::unexpected(internal());
   }
 }
 

@@ -51,6 +51,10 @@ namespace quandrel_lib {
 struct LoadedWindow {
   std::vector<engine::market::Snapshot> snapshots;
   LoadSource source;
+  // The load's place among the process's loads, in the order they took their load lock
+  // (the first is 1): of two loads that share a lock, the later has the higher number, so
+  // the loaded-chain slot can keep the newer window whichever command finishes last.
+  std::uint64_t load = 0;
 };
 
 // The current time in whole seconds since 1970-01-01 UTC.

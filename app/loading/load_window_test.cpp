@@ -86,6 +86,7 @@ TEST_F(LoadWindow, ThetaDataPullsIntoTheCacheWhichTheCacheChoiceThenServes) {
   EXPECT_EQ(testing_support::chain_text(cached->snapshots, kJan3),
             testing_support::chain_text(pulled->snapshots, kJan3));
   EXPECT_TRUE(messages_.empty());
+  EXPECT_GT(cached->load, pulled->load);  // numbered in the order they held the load lock
 
   auto longer = load(source::Cache{}, window(kJan3 + 2));
   ASSERT_FALSE(longer);

@@ -24,13 +24,6 @@
 
 namespace quandrel_lib {
 
-namespace runtime {
-
-// The error kind "internal" for an exception caught in flight (inside a catch block).
-AppError internal_failure(std::exception_ptr failure);
-
-}  // namespace runtime
-
 template <class Work, class Then>
 void off_thread(Work work, Then then, runtime::BlockingPool& pool = runtime::blocking_pool()) {
   using Result = std::invoke_result_t<Work&>;
@@ -43,7 +36,7 @@ void off_thread(Work work, Then then, runtime::BlockingPool& pool = runtime::blo
   try {
     job = std::make_shared<std::optional<Job>>();
   } catch (...) {
-    then(Result(std::unexpected(runtime::internal_failure(std::current_exception()))));
+    then(Result(std::unexpected(internal_failure(std::current_exception()))));
     return;
   }
   job->emplace(Job{std::move(work), std::move(then)});
@@ -54,13 +47,13 @@ void off_thread(Work work, Then then, runtime::BlockingPool& pool = runtime::blo
         try {
           return held.work();
         } catch (...) {
-          return std::unexpected(runtime::internal_failure(std::current_exception()));
+          return std::unexpected(internal_failure(std::current_exception()));
         }
       }();
       held.then(std::move(result));
     });
   } catch (...) {
-    (*job)->then(Result(std::unexpected(runtime::internal_failure(std::current_exception()))));
+    (*job)->then(Result(std::unexpected(internal_failure(std::current_exception()))));
   }
 }
 

@@ -1,0 +1,333 @@
+// The chain-loading command through the handler, against the fake terminal on 127.0.0.1
+// and a real cache in a temporary folder: the summary, the slot, progress on the channel,
+// cancelling, and what a long load must not hold up.
+#include "app/chain/load_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/commands/handler.h"
+#include "engine/market/calendar.h"
+#include "engine/sweep/sweep.h"
+#include "engine/synth/demo_strategy.h"
+#include "platform/json/json.h"
+#include "testing/fake_terminal.h"
+#include "testing/ipc_test_host.h"
+#include "testing/temp_dir.h"
+
+namespace quandrel_lib {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::market::DayNumber;
+using testing_support::IpcAnswer;
+
+const DayNumber kJan3 = engine::market::days_from_civil(2024, 1, 3);
+
+std::string window(DayNumber first, DayNumber last,
+                   const std::string& underlying = R"({"kind":"index","symbol":"SPX"})",
+                   int interval = 30) {
+  return R"({"option_root":"SPXW","underlying":)" + underlying + R"(,"start":)" +
+         std::to_string(first) + R"(,"end":)" + std::to_string(last) +
+         R"(,"max_dte":2,"interval_minutes":)" + std::to_string(interval) +
+         R"(,"session_start_minute":570,"session_end_minute":960,"rate":0.05,)"
+         R"("dividend_yield":0.01})";
+}
+
+constexpr const char* kTheta3 = R"({"vendor":"theta","version":"v3"})";
+constexpr const char* kTheta2 = R"({"vendor":"theta","version":"v2"})";
+constexpr const char* kCache = R"({"vendor":"cache"})";
+
+// Holds the fake terminal's quote requests until released, and tells when one waits.
+class Stall {
+ public:
+  void arm(testing_support::FakeTerminal& terminal) {
+    terminal.intercept([this](const testing_support::FakeRequest& request)
+                           -> std::optional<testing_support::ScriptedAnswer> {
+      if (request.path.find("quote") == std::string::npos) return std::nullopt;
+      std::unique_lock hold(mutex_);
+      ++waiting_;
+      changed_.notify_all();
+      changed_.wait(hold, [&] { return released_; });
+      return std::nullopt;
+    });
+  }
+  bool wait_until_held(std::chrono::milliseconds timeout = 30s) {
+    std::unique_lock hold(mutex_);
+    return changed_.wait_for(hold, timeout, [&] { return waiting_ > 0; });
+  }
+  void release() {
+    const std::lock_guard hold(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  ~Stall() { release(); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool released_ = false;
+};
+
+class LoadChain : public ::testing::Test {
+ protected:
+  LoadChain() {
+    terminal_.market.expirations = {kJan3, kJan3 + 1, kJan3 + 2, kJan3 + 5, kJan3 + 6};
+  }
+
+  struct Loading {
+    std::shared_ptr<testing_support::TestCall> call;
+    std::uint64_t channel;
+  };
+
+  Loading start(const std::string& source, const std::string& request) {
+    const std::uint64_t channel = host_.page()->open_channel();
+    auto call = host_.send(
+        "load_chain", R"({"source":)" + source + R"(,"request":)" + request + R"(,"onProgress":)" +
+                          testing_support::TestPage::channel_argument(channel) + "}");
+    EXPECT_NE(call, nullptr);
+    return {std::move(call), channel};
+  }
+
+  static IpcAnswer answer_of(const Loading& loading) {
+    auto answer = loading.call->wait();
+    return answer ? *answer : IpcAnswer{false, "\"no answer\""};
+  }
+
+  IpcAnswer load(const std::string& source, const std::string& request) {
+    return answer_of(start(source, request));
+  }
+
+  IpcAnswer call(const std::string& command, const std::string& arguments = "{}") {
+    auto answer = host_.call(command, arguments);
+    return answer;
+  }
+
+  testing_support::FakeTerminal terminal_;
+  testing_support::TempDir dir_;
+  AppState state_{dir_.path()};
+  testing_support::ScriptedSaveDialog dialog_;
+  Handler handler_{state_, dialog_, {.terminal_base_url = terminal_.base_url()}};
+  testing_support::TestHost host_{[this](platform::ipc::Request& r) { return handler_.handle(r); }};
+};
+
+TEST_F(LoadChain, APullAnswersItsSummaryAfterItsProgressAndBecomesTheLoadedChain) {
+  const Loading loading = start(kTheta3, window(kJan3, kJan3 + 1));
+  const IpcAnswer pulled = answer_of(loading);
+  ASSERT_TRUE(pulled.resolved) << pulled.json;
+  auto summary = platform::json::from_text<ChainSummary>(pulled.json);
+  ASSERT_TRUE(summary) << pulled.json;
+  EXPECT_EQ(summary->option_root, "SPXW");
+  EXPECT_EQ(summary->underlying, "SPX");
+  EXPECT_EQ(summary->bars, 28u);                   // 14 half-hour bars a day
+  EXPECT_EQ(summary->quotes, 14u * 12 + 14u * 8);  // 3 expiries, then 2, of 2 strikes
+  EXPECT_EQ(summary->expiries, 3u);
+  EXPECT_EQ(summary->first, (engine::market::Timestamp{kJan3, 570}));
+  EXPECT_EQ(summary->last, (engine::market::Timestamp{kJan3 + 1, 960}));
+  EXPECT_TRUE(summary->spot.has_value());
+  EXPECT_EQ(platform::json::to_text(summary->source),
+            R"({"pulled_from":{"vendor":"theta","version":"v3"},"days_cached":0,"days_pulled":2})");
+
+  // Progress: before the one batch, then after each day; all before the answer.
+  const std::vector<std::string> log = host_.page()->log();
+  const std::string channel = "message " + std::to_string(loading.channel) + " ";
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0],
+            channel + R"({"days_done":0,"days_total":2,"date":)" + std::to_string(kJan3) + "}");
+  EXPECT_EQ(log[2],
+            channel + R"({"days_done":2,"days_total":2,"date":)" + std::to_string(kJan3 + 1) + "}");
+  EXPECT_TRUE(log[3].starts_with("answer ")) << log[3];
+
+  EXPECT_EQ(call("loaded_chain"), pulled);
+
+  const IpcAnswer cached = load(kCache, window(kJan3, kJan3 + 1));
+  ASSERT_TRUE(cached.resolved) << cached.json;
+  auto again = platform::json::from_text<ChainSummary>(cached.json);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(platform::json::to_text(again->source),
+            R"({"pulled_from":null,"days_cached":2,"days_pulled":0})");
+  again->source = summary->source;
+  EXPECT_EQ(*again, *summary);
+  EXPECT_EQ(host_.page()->messages(loading.channel).size(), 3u);
+}
+
+TEST_F(LoadChain, TheVersionOfAPullFollowsTheSourceAndAStockKeepsItsSymbol) {
+  const IpcAnswer pulled =
+      load(kTheta2, window(kJan3, kJan3, R"({"kind":"stock","symbol":"AAPL"})"));
+  ASSERT_TRUE(pulled.resolved) << pulled.json;
+  EXPECT_NE(pulled.json.find(R"("underlying":"AAPL")"), std::string::npos) << pulled.json;
+  EXPECT_NE(pulled.json.find(R"("pulled_from":{"vendor":"theta","version":"v2"})"),
+            std::string::npos)
+      << pulled.json;
+}
+
+TEST_F(LoadChain, AnEmptyWindowReplacesTheChainAndAFailureLeavesIt) {
+  ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3)).resolved);
+  // Two days with no expiration within two days: the terminal has no quotes for them.
+  const IpcAnswer empty = load(kTheta3, window(kJan3 + 30, kJan3 + 31));
+  ASSERT_TRUE(empty.resolved) << empty.json;
+  EXPECT_EQ(empty.json,
+            R"({"option_root":"SPXW","underlying":"SPX","bars":0,"quotes":0,"expiries":0,)"
+            R"("first":null,"last":null,"spot":null,"source":{"pulled_from":)"
+            R"({"vendor":"theta","version":"v3"},"days_cached":0,"days_pulled":2}})");
+  EXPECT_EQ(call("loaded_chain"), empty);
+
+  EXPECT_EQ(load(kCache, window(kJan3, kJan3 + 9)), (IpcAnswer{false, R"({"error":"no_source"})"}));
+  EXPECT_EQ(load(kTheta3, window(kJan3 + 1, kJan3)).json,
+            R"({"detail":"end date precedes start date","error":"request"})");
+  EXPECT_EQ(call("loaded_chain"), empty);
+}
+
+TEST_F(LoadChain, UnreadableArgumentsLoadNothing) {
+  const std::string request = window(kJan3, kJan3);
+  const std::uint64_t channel = host_.page()->open_channel();
+  const std::string progress = testing_support::TestPage::channel_argument(channel);
+  const std::string unknown_channel =
+      R"({"source":{"vendor":"cache"},"request":)" + request + R"(,"onProgress":"__CHANNEL__:99"})";
+  const struct {
+    std::string arguments;
+    std::string reason;
+  } cases[] = {
+      {R"({"source":{"vendor":"yahoo"},"request":)" + request + R"(,"onProgress":)" + progress +
+           "}",
+       "invalid args `source` for command `load_chain`: unknown variant `yahoo`, expected one of "
+       "`cache`, `theta`, `databento` at line 1 column 27"},
+      {R"({"source":{"vendor":"theta"},"request":)" + request + R"(,"onProgress":)" + progress +
+           "}",
+       "invalid args `source` for command `load_chain`: missing field `version` at line 1 "
+       "column 28"},
+      {R"({"source":{"vendor":"cache"},"request":{},"onProgress":)" + progress + "}",
+       "invalid args `request` for command `load_chain`: missing field `option_root` at line 1 "
+       "column 41"},
+      {unknown_channel,
+       "invalid args `onProgress` for command `load_chain`: the page has no "
+       "channel 99 at line 1 column " +
+           std::to_string(unknown_channel.size() - 1)},
+      {R"({"source":{"vendor":"cache"},"request":)" + request + "}",
+       "command load_chain missing required key onProgress"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call("load_chain", c.arguments),
+              (IpcAnswer{false, platform::json::to_text(c.reason)}))
+        << c.arguments;
+  }
+  EXPECT_TRUE(terminal_.targets().empty());
+  EXPECT_EQ(call("loaded_chain"), (IpcAnswer{true, "null"}));
+}
+
+TEST_F(LoadChain, ALongLoadHoldsUpNeitherTheQuickCommandsNorTheCacheUsage) {
+  ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3)).resolved);
+  const IpcAnswer before = call("loaded_chain");
+
+  Stall stall;
+  stall.arm(terminal_);
+  const Loading loading = start(kTheta3, window(kJan3 + 1, kJan3 + 2));
+  ASSERT_TRUE(stall.wait_until_held());
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("loaded_chain"), before);
+  EXPECT_EQ(call("cancel_load"), (IpcAnswer{true, "null"}));
+  const IpcAnswer usage = call("cache_usage");
+  EXPECT_TRUE(usage.resolved) << usage.json;
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+  EXPECT_FALSE(loading.call->answered());
+  stall.release();
+  // The cancel came after this batch had started: the load's one batch goes on.
+  const IpcAnswer loaded = answer_of(loading);
+  EXPECT_TRUE(loaded.resolved) << loaded.json;
+}
+
+TEST_F(LoadChain, ACancelledLoadKeepsTheEarlierChain) {
+  ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3)).resolved);
+  const IpcAnswer before = call("loaded_chain");
+
+  Stall stall;
+  stall.arm(terminal_);
+  // Twelve weekdays and their emptys: more days than one batch holds.
+  const Loading loading = start(kTheta3, window(kJan3 + 7, kJan3 + 24));
+  ASSERT_TRUE(stall.wait_until_held());
+  EXPECT_EQ(call("cancel_load"), (IpcAnswer{true, "null"}));
+  stall.release();
+  EXPECT_EQ(answer_of(loading), (IpcAnswer{false, R"({"error":"cancelled"})"}));
+  EXPECT_EQ(call("loaded_chain"), before);
+}
+
+TEST_F(LoadChain, AClearDuringALoadWaitsForItAndTheLoadKeepsEveryDay) {
+  ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3 + 1)).resolved);  // two days cached
+
+  Stall stall;
+  stall.arm(terminal_);
+  const Loading loading = start(kTheta3, window(kJan3, kJan3 + 6));  // pulls the rest
+  ASSERT_TRUE(stall.wait_until_held());
+  auto clear =
+      host_.send("clear_cached_series", R"({"key":{"option_root":"SPXW","interval_minutes":30}})");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_FALSE(clear->wait(300ms)) << "the clear did not wait for the load";
+  stall.release();
+
+  const IpcAnswer loaded = answer_of(loading);
+  ASSERT_TRUE(loaded.resolved) << loaded.json;
+  auto summary = platform::json::from_text<ChainSummary>(loaded.json);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->bars, 7u * 14);  // every day of the window (the fake trades emptys)
+  EXPECT_EQ(summary->first, (engine::market::Timestamp{kJan3, 570}));
+
+  auto cleared = clear->wait();
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(*cleared, (IpcAnswer{true, "[]"}));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "chains" / "SPXW" / "30m"));
+}
+
+TEST_F(LoadChain, ASweepFinishesOnTheChainItStartedWith) {
+  // A chain whose sweep of 5,000 combinations outlasts a small load many times over:
+  // one-minute bars of 41 strikes.
+  terminal_.market.strikes.clear();
+  for (int i = 0; i <= 40; ++i) terminal_.market.strikes.push_back(4500 + 10.0 * i);
+  const std::string index = R"({"kind":"index","symbol":"SPX"})";
+  ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3 + 2, index, 1)).resolved);
+  std::shared_ptr<const std::vector<engine::market::Snapshot>> first;
+  state_.loaded.with_chain([&](const LoadedChain* chain) { first = chain->snapshots; });
+
+  engine::sweep::SweepSpec sweep{.base = engine::synth::demo_strategy(), .axes = {}};
+  sweep.base.underlying = "SPX";
+  std::vector<std::optional<double>> targets;
+  std::vector<std::optional<double>> stops;
+  for (int i = 1; i <= 100; ++i) targets.push_back(i);
+  for (int i = 1; i <= 50; ++i) stops.push_back(10 * i);
+  sweep.axes = {engine::sweep::axis::ProfitTargetPct{targets},
+                engine::sweep::axis::StopLossPct{stops}};
+  // SPXW settles in the afternoon, as the demo strategy does.
+  auto expected = engine::sweep::run_sweep(sweep, sweep.base.config, *first);
+  ASSERT_TRUE(expected);
+
+  auto running =
+      host_.send("run_loaded_sweep", "{\"sweep\":" + platform::json::to_text(sweep) + "}");
+  ASSERT_NE(running, nullptr);
+  // The gate has passed once the run holds a reference of its own (beside the slot's and
+  // this test's).
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (first.use_count() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_GE(first.use_count(), 3) << "the sweep never passed the gate";
+  const IpcAnswer replaced = load(kCache, window(kJan3 + 1, kJan3 + 1));
+  ASSERT_TRUE(replaced.resolved) << replaced.json;
+  EXPECT_EQ(call("loaded_chain"), replaced);
+  // The slot has let go of the first chain; the run has not, unless it already ended.
+  const bool replaced_during_the_run = first.use_count() >= 2;
+  const auto answer = running->wait();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, (IpcAnswer{true, platform::json::to_text(*expected)}));
+  EXPECT_TRUE(replaced_during_the_run) << "the sweep ended before the chain was replaced";
+  EXPECT_EQ(first.use_count(), 1);  // only this test's reference is left
+}
+
+}  // namespace
+}  // namespace quandrel_lib
