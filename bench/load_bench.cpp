@@ -24,48 +24,15 @@
 #include <vector>
 
 #include "app/loading/load_window.h"
-#include "engine/market/calendar.h"
+#include "bench/load_fixture.h"
 #include "feed/http/agent_transport.h"
-#include "testing/fake_terminal.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
-using engine::market::DayNumber;
+using bench_support::kLoadDays;
 
-const DayNumber kFirst = engine::market::days_from_civil(2024, 1, 2);
-constexpr int kDays = 20;
-
-feed::ChainRequest window() {
-  return {.option_root = "SPXW",
-          .underlying = feed::underlying::Index{"SPX"},
-          .start = kFirst,
-          .end = kFirst + kDays - 1,
-          .interval_minutes = 1,
-          .max_dte = 2,  // 391 bars x 3 = 1,173: a small request
-          .session_start_minute = 570,
-          .session_end_minute = 960,
-          .rate = 0.05,
-          .dividend_yield = 0.013};
-}
-
-struct Terminal {
-  testing_support::FakeTerminal fake;
-  quandrel_lib::VendorAddresses addresses;
-  // The cache the untimed first load filled.
-  testing_support::TempDir filled;
-  quandrel_lib::AppState filled_state{filled.path()};
-  // The requests of that load, in arrival order.
-  std::vector<std::string> requests;
-
-  Terminal() {
-    fake.cache_answers = true;
-    for (int d = 0; d < kDays + 3; ++d) fake.market.expirations.push_back(kFirst + d);
-    fake.market.strikes.clear();
-    for (int i = 0; i < 128; ++i) fake.market.strikes.push_back(4500 + 5.0 * i);
-    addresses.terminal_base_url = fake.base_url();
-  }
-};
+feed::ChainRequest window() { return bench_support::load_window_request(); }
 
 std::expected<quandrel_lib::LoadedWindow, quandrel_lib::AppError> pull(
     const quandrel_lib::AppState& state, const quandrel_lib::VendorAddresses& addresses) {
@@ -74,27 +41,15 @@ std::expected<quandrel_lib::LoadedWindow, quandrel_lib::AppError> pull(
       [](const quandrel_lib::LoadProgress&) {}, addresses);
 }
 
-// The fake with every answer of the window rendered once, and the cache that load filled.
-Terminal& terminal() {
-  static Terminal t;  // destroyed at exit, which removes the filled cache
-  static const bool filled = [] {
-    if (!pull(t.filled_state, t.addresses)) return false;
-    t.requests = t.fake.targets();
-    return true;
-  }();
-  if (!filled) std::abort();
-  return t;
-}
-
 void report(benchmark::State& state, const quandrel_lib::LoadedWindow& loaded) {
   std::uint64_t quotes = 0;
   for (const auto& bar : loaded.snapshots) quotes += bar.quotes.size();
-  state.counters["quotes_per_day"] = static_cast<double>(quotes) / kDays;
+  state.counters["quotes_per_day"] = static_cast<double>(quotes) / kLoadDays;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * quotes));
 }
 
 void BM_PullWindow(benchmark::State& state) {
-  const Terminal& t = terminal();
+  const bench_support::LoadTerminal& t = bench_support::load_terminal();
   std::unique_ptr<quandrel_lib::LoadedWindow> last;
   for (auto _ : state) {
     state.PauseTiming();
@@ -102,7 +57,7 @@ void BM_PullWindow(benchmark::State& state) {
     const quandrel_lib::AppState app(dir->path());
     state.ResumeTiming();
     auto loaded = pull(app, t.addresses);
-    if (!loaded || loaded->source.days_pulled != kDays) {
+    if (!loaded || loaded->source.days_pulled != kLoadDays) {
       state.SkipWithError("the pull failed");
       return;
     }
@@ -120,12 +75,12 @@ BENCHMARK(BM_PullWindow)
     ->Iterations(3);
 
 void BM_CacheWindow(benchmark::State& state) {
-  const quandrel_lib::AppState& app = terminal().filled_state;
+  const quandrel_lib::AppState& app = bench_support::load_terminal().filled_state;
   std::unique_ptr<quandrel_lib::LoadedWindow> last;
   for (auto _ : state) {
     auto loaded = quandrel_lib::load_window(quandrel_lib::source::Cache{}, window(), app,
                                             [](const quandrel_lib::LoadProgress&) {});
-    if (!loaded || loaded->source.days_cached != kDays) {
+    if (!loaded || loaded->source.days_cached != kLoadDays) {
       state.SkipWithError("the cached load failed");
       return;
     }
@@ -142,7 +97,7 @@ BENCHMARK(BM_CacheWindow)
     ->MinTime(3);  // past the first reads, whose freshly mapped memory costs page faults
 
 void BM_FakeTerminal(benchmark::State& state) {
-  const Terminal& t = terminal();
+  const bench_support::LoadTerminal& t = bench_support::load_terminal();
   const std::vector<std::string>& targets = t.requests;
   const std::string base = t.fake.base_url();
   const feed::http::AgentTransport transport;
