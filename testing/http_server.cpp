@@ -161,13 +161,10 @@ class Wire {
   SSL* tls_;
 };
 
-struct Head {
-  std::string method, target, version;
-  std::vector<HttpHeader> headers;
-};
+}  // namespace
 
-std::optional<Head> parse_head(std::string_view text) {
-  Head head;
+std::optional<RecordedRequest> parse_request_head(std::string_view text) {
+  RecordedRequest head;
   auto line_end = text.find("\r\n");
   const std::string_view line = text.substr(0, line_end);
   const auto first = line.find(' ');
@@ -193,6 +190,8 @@ std::optional<Head> parse_head(std::string_view text) {
   }
   return head;
 }
+
+namespace {
 
 // Takes `count` bytes off the front of `buffer`, receiving more as needed.
 bool take(const Wire& wire, std::string& buffer, std::size_t count, std::string& out) {
@@ -413,7 +412,7 @@ void HttpServer::serve(int fd, std::size_t connection) {
     }
     auto head = head_end == std::string::npos
                     ? std::nullopt
-                    : parse_head(std::string_view(buffer).substr(0, head_end));
+                    : parse_request_head(std::string_view(buffer).substr(0, head_end));
     if (!head) {
       std::lock_guard lock(mutex_);
       unreadable_.push_back(buffer.substr(0, 256));
@@ -421,12 +420,8 @@ void HttpServer::serve(int fd, std::size_t connection) {
     }
     buffer.erase(0, head_end + 4);
 
-    RecordedRequest request{std::move(head->method),
-                            std::move(head->target),
-                            std::move(head->version),
-                            std::move(head->headers),
-                            "",
-                            connection};
+    RecordedRequest request = std::move(*head);
+    request.connection = connection;
     if (const auto expect = request.header("Expect");
         expect && same_name(*expect, "100-continue")) {
       if (!wire.send_all("HTTP/1.1 100 Continue\r\n\r\n")) return;

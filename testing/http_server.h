@@ -64,6 +64,10 @@ struct RecordedRequest {
   std::size_t header_count(std::string_view name) const;
 };
 
+// The request line and headers of `text` (a request head without the blank line that ends
+// it); nothing when it is not an HTTP request head. The body and connection stay empty.
+std::optional<RecordedRequest> parse_request_head(std::string_view text);
+
 enum class Framing {
   ContentLength,  // "Content-Length"
   Chunked,        // "Transfer-Encoding: chunked", chunks of chunk_size bytes

@@ -35,8 +35,10 @@ class TestWindow {
  public:
   // The program's one window, opened on first use (and never closed: the process ends
   // with it).
-  static TestWindow& get() {
-    static TestWindow* window = new TestWindow();
+  // `page` is the asset table it serves (the test page unless a program names another);
+  // the first call decides it.
+  static TestWindow& get(const platform::assets::Table& page = embedded::host_test_page()) {
+    static TestWindow* window = new TestWindow(page);
     return *window;
   }
 
@@ -117,7 +119,7 @@ class TestWindow {
   }
 
  private:
-  TestWindow() {
+  explicit TestWindow(const platform::assets::Table& page) {
     // The whole program runs under a German locale: nothing the host reads or writes may
     // follow it (GTK takes the locale from the environment when it starts).
     setenv("LC_ALL", "de_DE.UTF-8", 1);
@@ -131,7 +133,7 @@ class TestWindow {
         [this](platform::ipc::Request& request) { return commands(request); });
     router_->add_plugin("app", std::make_shared<platform::ipc::AppPlugin>());
     window_ =
-        std::make_unique<WebWindow>(app_, quandrel_configuration.window, embedded::host_test_page(),
+        std::make_unique<WebWindow>(app_, quandrel_configuration.window, page,
                                     *router_, platform::ipc::new_invoke_key().value());
     g_signal_connect(view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -1,0 +1,125 @@
+// The interface tests' bench: one place that starts the browser test host
+// (testing/browser_host) and headless Chromium (Debian's package, never a downloaded
+// browser), with helpers to call commands the way the page does and to write screenshots.
+//
+//   const bench = await openShell();           // host + browser + the page, shell shown
+//   await bench.page.getByRole("button", { name: "Data" }).click();
+//   const answer = await bench.call("engine_version");   // {ok, value} as the page sees it
+//   await bench.screenshot("data-screen");     // <out>/data-screen.png: open it and look
+//   await bench.close();
+//
+// Environment: QUANDREL_BROWSER_HOST (the test host program; the build passes it),
+// QUANDREL_CHROMIUM (default /usr/bin/chromium), QUANDREL_UI_OUT (the screenshots'
+// folder; default ui/e2e/out).
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const outDir = process.env.QUANDREL_UI_OUT ?? join(here, "out");
+
+/** Starts the test host on a fresh data folder (or `dataDir`); resolves once it listens. */
+export async function startHost({ dataDir } = {}) {
+  const program = process.env.QUANDREL_BROWSER_HOST;
+  if (!program) throw new Error("QUANDREL_BROWSER_HOST names no test host program");
+  const ownDir = dataDir === undefined;
+  const dir = dataDir ?? mkdtempSync(join(tmpdir(), "quandrel-e2e-"));
+  const child = spawn(program, [dir], { stdio: ["pipe", "pipe", "inherit"] });
+  const url = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", resolve);
+    child.once("exit", (code) => reject(new Error(`the test host ended (${code}) before it listened`)));
+    child.once("error", reject);
+  });
+  const control = (line) => child.stdin.write(`${line}\n`);
+  return {
+    url,
+    dataDir: dir,
+    /** The save dialog answers `path` from now on; with no path, it is dismissed. */
+    saveDialogAnswers: (path) => control(path === undefined ? "save-dismiss" : `save ${path}`),
+    async stop() {
+      const ended = new Promise((resolve) => child.once("exit", resolve));
+      child.stdin.end();
+      await ended;
+      if (ownDir) rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Headless Chromium in US English, whatever the machine's locale. */
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.QUANDREL_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--lang=en-US", "--no-sandbox", "--disable-gpu"],
+  });
+}
+
+/** The test host, a browser and a page showing the shell (its tabs painted). `prepare`
+ *  runs on the page before it loads (to route its WebSocket, say). */
+export async function openShell({ prepare, dataDir } = {}) {
+  const host = await startHost({ dataDir });
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await prepare?.(page);
+  await page.goto(host.url);
+  await page.getByRole("button", { name: "Strategies" }).waitFor();
+  return {
+    host,
+    browser,
+    page,
+    /** Errors the page threw; a test ends by checking there were none. */
+    errors,
+    /** Calls a command through the page's bridge: {ok: true, value} or {ok: false, error}. */
+    call: (command, args = {}) =>
+      page.evaluate(
+        ([c, a]) =>
+          window.__QUANDREL__.invoke(c, a).then(
+            (value) => ({ ok: true, value }),
+            (error) => ({ ok: false, error: error instanceof Error ? error.message : error }),
+          ),
+        [command, args],
+      ),
+    async screenshot(name) {
+      mkdirSync(outDir, { recursive: true });
+      const path = join(outDir, `${name}.png`);
+      await page.screenshot({ path });
+      return path;
+    },
+    async close() {
+      await browser.close();
+      await host.stop();
+    },
+  };
+}
+
+/** Routes the page's IPC socket through `rewrite(command, answer)`, which may return a
+ *  replacement answer ([after, ok, value], wire form) for the call of that command. */
+export function rewriteAnswers(page, rewrite) {
+  return page.routeWebSocket(/\/__quandrel\/ipc$/, (ws) => {
+    const server = ws.connectToServer();
+    const commands = new Map();
+    ws.onMessage((message) => {
+      const end = message.indexOf("\n");
+      commands.set(message.slice(0, end), JSON.parse(message.slice(end + 1))[1]);
+      server.send(message);
+    });
+    server.onMessage((message) => {
+      const end = message.indexOf("\n");
+      const id = message.slice(1, end);
+      if (message[0] === "a" && commands.has(id)) {
+        const replaced = rewrite(commands.get(id), JSON.parse(message.slice(end + 1)));
+        commands.delete(id);
+        if (replaced) return ws.send(`a${id}\n${JSON.stringify(replaced)}`);
+      }
+      ws.send(message);
+    });
+  });
+}
