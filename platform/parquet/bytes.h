@@ -44,6 +44,14 @@ inline std::int64_t zigzag_decode(std::uint64_t value) {
   return static_cast<std::int64_t>((value >> 1) ^ (~(value & 1) + 1));
 }
 
+// values x per_value + slack bytes, or UINT64_MAX when that does not fit: the most bytes
+// a structure of `values` values may claim, without wrapping for a count read from a file.
+constexpr std::uint64_t bytes_for(std::uint64_t values, std::uint64_t per_value,
+                                  std::uint64_t slack) {
+  if (values > (UINT64_MAX - slack) / per_value) return UINT64_MAX;
+  return values * per_value + slack;
+}
+
 class ByteCursor {
  public:
   ByteCursor() = default;

@@ -24,6 +24,9 @@ using format::PageHeader;
 using format::PageType;
 
 constexpr std::size_t kMaxPageSize = std::size_t{256} << 20;
+// What a page may take beyond its values (headers of encodings, the padding of a delta
+// block): a page's claimed size is checked against its values before it is decompressed.
+constexpr std::uint64_t kPageSlack = std::uint64_t{64} << 10;
 // ZSTD writes at most 128 KiB of content per block of at least 3 bytes, so a page that
 // claims more than this many times its compressed size is damaged: refusing it keeps the
 // buffer for a page in proportion to the bytes of the file.
@@ -86,12 +89,23 @@ class TypedChunkReader final : public ColumnChunkReader {
     return {};
   }
 
+  // The most bytes `values` values of this column take in a page, in any encoding: a
+  // value's width (an RLE run of one value or a dictionary index adds a byte) and two bytes
+  // of definition levels at worst, plus the slack.
+  static std::uint64_t page_limit(std::uint64_t values) {
+    return bytes_for(values, sizeof(P) + 3, kPageSlack);
+  }
+
   // The page's bytes, decompressed when the chunk is compressed and `compressed` holds.
+  // `values` is the most values the page may hold, which bounds its size.
   Result<std::span<const std::uint8_t>> page_bytes(std::span<const std::uint8_t> stored,
                                                    std::int64_t size, bool compressed,
-                                                   ScratchBuffer& buffer) {
+                                                   std::uint64_t values, ScratchBuffer& buffer) {
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPageSize) {
       return damaged("has a page size out of range");
+    }
+    if (static_cast<std::uint64_t>(size) > page_limit(values)) {
+      return damaged("has a page larger than its values can take");
     }
     if (codec_ == Codec::Uncompressed || !compressed) {
       if (stored.size() != static_cast<std::size_t>(size)) {
@@ -147,14 +161,22 @@ class TypedChunkReader final : public ColumnChunkReader {
       if (d.encoding != PageEncoding::Plain && d.encoding != PageEncoding::PlainDictionary) {
         return damaged("has a dictionary in an unsupported encoding");
       }
+      // A dictionary holds distinct values of its chunk, so no more than the chunk has.
+      if (d.num_values < 0 || static_cast<std::uint64_t>(d.num_values) > values_left_) {
+        return damaged("has a dictionary of more values than its row group");
+      }
       ScratchBuffer buffer;
-      auto bytes = page_bytes(stored, header.uncompressed_page_size, true, buffer);
+      auto bytes = page_bytes(stored, header.uncompressed_page_size, true,
+                              static_cast<std::uint64_t>(d.num_values), buffer);
       if (!bytes) return std::unexpected(bytes.error());
-      if (d.num_values < 0 || static_cast<std::size_t>(d.num_values) > bytes->size() / sizeof(P)) {
+      if (static_cast<std::size_t>(d.num_values) > bytes->size() / sizeof(P)) {
         return damaged("has a dictionary of more values than its page holds");
       }
       dictionary_.resize(static_cast<std::size_t>(d.num_values));
-      std::memcpy(dictionary_.data(), bytes->data(), dictionary_.size() * sizeof(P));
+      // An empty dictionary has no storage (and memcpy takes no null pointer).
+      if (!dictionary_.empty()) {
+        std::memcpy(dictionary_.data(), bytes->data(), dictionary_.size() * sizeof(P));
+      }
       has_dictionary_ = true;
       return {};
     }
@@ -196,7 +218,8 @@ class TypedChunkReader final : public ColumnChunkReader {
   Result<void> start_data_page(const PageHeader& header, std::span<const std::uint8_t> stored) {
     const format::DataPageHeader& d = *header.data_page;
     if (auto ok = check_count(d.num_values); !ok) return ok;
-    auto bytes = page_bytes(stored, header.uncompressed_page_size, true, page_buffer_);
+    auto bytes = page_bytes(stored, header.uncompressed_page_size, true,
+                            static_cast<std::uint64_t>(d.num_values), page_buffer_);
     if (!bytes) return std::unexpected(bytes.error());
     ByteCursor body(bytes->data(), bytes->size());
     if (optional_) {
@@ -230,7 +253,8 @@ class TypedChunkReader final : public ColumnChunkReader {
       if (!ok) return ok;
     }
     auto bytes = page_bytes(stored.subspan(static_cast<std::size_t>(levels)),
-                            header.uncompressed_page_size - levels, d.is_compressed, page_buffer_);
+                            header.uncompressed_page_size - levels, d.is_compressed,
+                            static_cast<std::uint64_t>(d.num_values), page_buffer_);
     if (!bytes) return std::unexpected(bytes.error());
     return start_values(d.encoding, *bytes, d.num_values);
   }

@@ -67,6 +67,29 @@ Result<std::vector<ColumnInfo>> check_schema(const std::vector<format::SchemaEle
   return infos;
 }
 
+// The most bytes a chunk of `values` values of a readable type takes, in any encoding
+// and page layout: a dictionary and its indices (twice the width), levels, page headers
+// and compression's framing (8 bytes a value), plus 1 MiB. The chunk is read whole, so
+// this keeps its buffer in proportion to the rows the file states even when the file's
+// bytes are not real (a sparse file). Other types are never read.
+std::uint64_t chunk_limit(PhysicalType type, std::uint64_t values) {
+  std::uint64_t width = 0;
+  switch (type) {
+    case PhysicalType::Boolean:
+      width = 1;
+      break;
+    case PhysicalType::Int32:
+      width = 4;
+      break;
+    case PhysicalType::Double:
+      width = 8;
+      break;
+    default:
+      return UINT64_MAX;
+  }
+  return bytes_for(values, 2 * width + 8, std::uint64_t{1} << 20);
+}
+
 Result<void> check_row_groups(const format::FileMetaData& m, std::uint64_t data_end) {
   if (m.num_rows < 0) return damaged("negative row count");
   std::uint64_t rows = 0;
@@ -77,15 +100,12 @@ Result<void> check_row_groups(const format::FileMetaData& m, std::uint64_t data_
     if (rows > static_cast<std::uint64_t>(m.num_rows)) {
       return damaged("row groups hold more rows than the file");
     }
-    if (g.columns.size() != columns) return damaged("row group does not hold every column");
+    // The footer's decoder saw one chunk per column, each with its metadata and one name.
     for (std::size_t c = 0; c < columns; ++c) {
-      const format::ColumnChunk& chunk = g.columns[c];
       const format::SchemaElement& e = m.schema[c + 1];
-      if (chunk.file_path) return damaged("column chunk in another file");
-      if (!chunk.meta_data) return damaged("column chunk has no metadata");
-      const format::ColumnMetaData& meta = *chunk.meta_data;
+      const format::ColumnMetaData& meta = *g.columns[c].meta_data;
       if (meta.type != *e.type) return damaged("column chunk of another type than " + e.name);
-      if (meta.path_in_schema.size() != 1 || meta.path_in_schema[0] != e.name) {
+      if (meta.path_in_schema[0] != e.name) {
         return damaged("column chunk of another column than " + e.name);
       }
       if (meta.num_values != g.num_rows) {
@@ -99,6 +119,9 @@ Result<void> check_row_groups(const format::FileMetaData& m, std::uint64_t data_
       if (range.offset < kMagicSize || range.offset > data_end ||
           range.size > data_end - range.offset) {
         return damaged("column " + e.name + " lies outside the file's data");
+      }
+      if (range.size > chunk_limit(meta.type, static_cast<std::uint64_t>(g.num_rows))) {
+        return damaged("column " + e.name + " takes more bytes than its values can");
       }
     }
   }
@@ -122,8 +145,8 @@ ChunkRange chunk_range(const format::ColumnMetaData& meta) {
           static_cast<std::uint64_t>(meta.total_compressed_size)};
 }
 
-Result<std::shared_ptr<const FileState>> read_file_structure(
-    std::unique_ptr<RandomAccessFile> file) {
+Result<std::shared_ptr<const FileState>> read_file_structure(std::unique_ptr<RandomAccessFile> file,
+                                                             const FileShape& shape) {
   const std::uint64_t size = file->size();
   if (size < kMagicSize + kTailSize) return damaged("not a Parquet file: too short");
   std::uint8_t head[kMagicSize];
@@ -139,6 +162,7 @@ Result<std::shared_ptr<const FileState>> read_file_structure(
   }
   const std::uint64_t footer_size = load_le<std::uint32_t>(tail);
   if (footer_size > size - kMagicSize - kTailSize) return damaged("footer length out of range");
+  if (footer_size > shape.max_footer_bytes) return damaged("footer longer than its files can be");
   const std::uint64_t footer_start = size - kTailSize - footer_size;
   std::string footer(footer_size, '\0');
   if (auto ok =
@@ -146,7 +170,7 @@ Result<std::shared_ptr<const FileState>> read_file_structure(
       !ok) {
     return std::unexpected(ok.error());
   }
-  auto metadata = format::decode_file_metadata(footer);
+  auto metadata = format::decode_file_metadata(footer, shape.max_columns);
   if (!metadata) return std::unexpected(metadata.error());
   auto columns = check_schema(metadata->schema);
   if (!columns) return std::unexpected(columns.error());

@@ -22,12 +22,13 @@ struct FileState {
 };
 
 // Reads and checks the footer. Format unless: the file has both magics and a footer
-// within it; the schema is a root group whose children are all the columns, each a
-// REQUIRED or OPTIONAL leaf; the row counts are non-negative and add up; and every row
-// group has one chunk per column, in schema order, of the column's physical type, with
-// its values counted as the group's rows and its bytes inside [4, data_end).
-Result<std::shared_ptr<const FileState>> read_file_structure(
-    std::unique_ptr<RandomAccessFile> file);
+// within it, no longer than the shape allows; the schema is a root group whose children
+// are all the columns (no more than the shape allows), each a REQUIRED or OPTIONAL leaf;
+// the row counts are non-negative and add up; and every row group has one chunk per
+// column, in schema order, of the column's physical type, with its values counted as the
+// group's rows and its bytes inside [4, data_end) and within what its values can take.
+Result<std::shared_ptr<const FileState>> read_file_structure(std::unique_ptr<RandomAccessFile> file,
+                                                             const FileShape& shape);
 
 // The byte range of a chunk's pages, checked by read_file_structure.
 struct ChunkRange {

@@ -1,6 +1,7 @@
 #include "platform/parquet/footer_codec.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/parquet/thrift_compact.h"
 
@@ -70,7 +71,6 @@ void encode_row_group(ThriftWriter& w, const RowGroup& g) {
   w.begin_list(1, Type::Struct, g.columns.size());
   for (const ColumnChunk& c : g.columns) {
     w.begin_element_struct();
-    if (c.file_path) w.field_binary(1, *c.file_path);
     w.field_i64(2, c.file_offset);
     if (c.meta_data) {
       w.begin_struct(3);
@@ -98,6 +98,17 @@ class Required {
  private:
   unsigned all_;
   unsigned seen_ = 0;
+};
+
+// What the footer read so far allows of the rest, and the first shape fault found.
+struct Shape {
+  std::optional<std::size_t> columns;  // once the schema is read
+  const char* fault = nullptr;
+
+  bool refuse(const char* why) {
+    fault = why;
+    return false;
+  }
 };
 
 Statistics decode_statistics(ThriftReader& r) {
@@ -179,7 +190,7 @@ bool decode_schema_element(ThriftReader& r, SchemaElement& e) {
   return required.complete();
 }
 
-bool decode_column_metadata(ThriftReader& r, ColumnMetaData& m) {
+bool decode_column_metadata(ThriftReader& r, ColumnMetaData& m, Shape& shape) {
   Required required(0b1111111);
   FieldHeader f;
   Type element;
@@ -199,8 +210,8 @@ bool decode_column_metadata(ThriftReader& r, ColumnMetaData& m) {
       }
       case 3: {
         const std::size_t n = r.begin_list(f, element);
-        for (std::size_t i = 0; i < n; ++i)
-          m.path_in_schema.emplace_back(r.element_binary(element));
+        if (n != 1) return shape.refuse("column chunk of a nested column");
+        m.path_in_schema.assign(1, std::string(r.element_binary(element)));
         required.seen(2);
         break;
       }
@@ -237,29 +248,29 @@ bool decode_column_metadata(ThriftReader& r, ColumnMetaData& m) {
   return required.complete();
 }
 
-bool decode_column_chunk(ThriftReader& r, ColumnChunk& c) {
+bool decode_column_chunk(ThriftReader& r, ColumnChunk& c, Shape& shape) {
   FieldHeader f;
   while (r.next_field(f)) {
     switch (f.id) {
       case 1:
-        c.file_path = std::string(r.read_binary(f));
-        break;
+        return shape.refuse("column chunk in another file");
       case 2:
         c.file_offset = r.read_i64(f);
         break;
       case 3:
         r.begin_struct(f);
         c.meta_data.emplace();
-        if (!decode_column_metadata(r, *c.meta_data)) return false;
+        if (!decode_column_metadata(r, *c.meta_data, shape)) return false;
         break;
       default:
         r.skip(f.type);
     }
   }
-  return true;
+  if (r.failed()) return false;
+  return c.meta_data || shape.refuse("column chunk has no metadata");
 }
 
-bool decode_row_group(ThriftReader& r, RowGroup& g) {
+bool decode_row_group(ThriftReader& r, RowGroup& g, Shape& shape) {
   Required required(0b111);
   FieldHeader f;
   Type element;
@@ -267,10 +278,15 @@ bool decode_row_group(ThriftReader& r, RowGroup& g) {
     switch (f.id) {
       case 1: {
         const std::size_t n = r.begin_list(f, element);
+        if (!shape.columns) return shape.refuse("footer lists its row groups before its schema");
+        if (n != *shape.columns || !g.columns.empty()) {
+          return shape.refuse("row group does not hold every column");
+        }
+        g.columns.reserve(n);
         for (std::size_t i = 0; i < n && !r.failed(); ++i) {
           if (element != Type::Struct) return false;
           r.begin_element_struct();
-          if (!decode_column_chunk(r, g.columns.emplace_back())) return false;
+          if (!decode_column_chunk(r, g.columns.emplace_back(), shape)) return false;
         }
         required.seen(0);
         break;
@@ -358,9 +374,10 @@ std::string encode_file_metadata(const FileMetaData& m) {
   return out;
 }
 
-Result<FileMetaData> decode_file_metadata(std::string_view bytes) {
+Result<FileMetaData> decode_file_metadata(std::string_view bytes, std::size_t max_columns) {
   ThriftReader r{ByteCursor(bytes)};
   FileMetaData m;
+  Shape shape;
   Required required(0b1111);
   bool complete = true;
   FieldHeader f;
@@ -373,6 +390,16 @@ Result<FileMetaData> decode_file_metadata(std::string_view bytes) {
         break;
       case 2: {
         const std::size_t n = r.begin_list(f, element);
+        if (shape.columns) {
+          complete = shape.refuse("footer holds two schemas");
+          break;
+        }
+        // The root group is not a column.
+        shape.columns = n > 0 ? n - 1 : 0;
+        if (*shape.columns > max_columns) {
+          complete = shape.refuse("schema holds more columns than its files can");
+          break;
+        }
         for (std::size_t i = 0; i < n && complete && !r.failed(); ++i) {
           r.begin_element_struct();
           complete = element == Type::Struct && decode_schema_element(r, m.schema.emplace_back());
@@ -388,7 +415,8 @@ Result<FileMetaData> decode_file_metadata(std::string_view bytes) {
         const std::size_t n = r.begin_list(f, element);
         for (std::size_t i = 0; i < n && complete && !r.failed(); ++i) {
           r.begin_element_struct();
-          complete = element == Type::Struct && decode_row_group(r, m.row_groups.emplace_back());
+          complete =
+              element == Type::Struct && decode_row_group(r, m.row_groups.emplace_back(), shape);
         }
         required.seen(3);
         break;
@@ -409,6 +437,7 @@ Result<FileMetaData> decode_file_metadata(std::string_view bytes) {
         r.skip(f.type);
     }
   }
+  if (shape.fault) return std::unexpected(Error::format(shape.fault));
   if (r.failed()) return std::unexpected(Error::format("footer does not parse"));
   if (!complete || !required.complete()) {
     return std::unexpected(Error::format("footer lacks a required field"));

@@ -12,6 +12,7 @@
 #include "platform/parquet/footer_codec.h"
 #include "platform/parquet/page_header_codec.h"
 #include "platform/parquet/test_table.h"
+#include "platform/parquet/thrift_compact.h"
 
 namespace platform::parquet {
 namespace {
@@ -136,13 +137,18 @@ TEST(Hostile, DamageInsideOurCompressedPagesIsFound) {
   }
 }
 
-// A file of one Int32 column in one page, with that page's header changed by `change`;
-// the footer is rewritten to match the header's new length.
-std::string with_page_header(const std::function<void(format::PageHeader&)>& change) {
+using PageChange = std::function<void(format::PageHeader&, std::string& payload)>;
+
+// A file of one Int32 column in one page (after its dictionary page, when it has one), with
+// the first page's header (and payload) changed by `change`; the footer is rewritten to
+// match the page's new length. The column holds 1..10, or `values` when given.
+std::string with_page_header(const PageChange& change, std::vector<std::int32_t> values = {},
+                             bool dictionary = false) {
   Table table;
-  table.specs = {{"n", ColumnType::Int32, Encoding::Plain, false}};
-  table.values = {std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-  const std::string file = *table.encode();
+  table.specs = {{"n", ColumnType::Int32, Encoding::Plain, dictionary}};
+  if (values.empty()) values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  table.values = {std::move(values)};
+  const std::string file = *table.encode({}, {.page_bytes = std::size_t{16} << 20});
   const std::uint32_t footer_size = load_le<std::uint32_t>(file.data() + file.size() - 8);
   auto meta = format::decode_file_metadata(
       std::string_view(file).substr(file.size() - 8 - footer_size, footer_size));
@@ -151,10 +157,13 @@ std::string with_page_header(const std::function<void(format::PageHeader&)>& cha
   auto header = format::decode_page_header(in);
   const std::size_t header_end =
       static_cast<std::size_t>(in.position() - reinterpret_cast<const std::uint8_t*>(file.data()));
-  change(*header);
+  std::string payload = file.substr(header_end, file.size() - 8 - footer_size - header_end);
+  const auto stored = static_cast<std::int64_t>(payload.size());
+  change(*header, payload);
+  // A payload made shorter or longer keeps the header's size in step with it.
+  header->compressed_page_size += static_cast<std::int32_t>(std::int64_t(payload.size()) - stored);
   std::string page_header;
   format::encode_page_header(*header, page_header);
-  const std::string payload = file.substr(header_end, file.size() - 8 - footer_size - header_end);
   column.total_compressed_size = static_cast<std::int64_t>(page_header.size() + payload.size());
   const std::string footer = format::encode_file_metadata(*meta);
   std::string out = "PAR1" + page_header + payload + footer;
@@ -163,34 +172,54 @@ std::string with_page_header(const std::function<void(format::PageHeader&)>& cha
 }
 
 TEST(Hostile, PageHeadersAreCheckedBeforeUse) {
+  using format::PageHeader;
+  // A million zeros in one page: the values allow a page of 7 MB, but the page's few
+  // bytes of frame cannot hold that much.
+  const std::vector<std::int32_t> zeros(1 << 20, 0);
   struct Case {
     const char* what;
-    std::function<void(format::PageHeader&)> change;
+    PageChange change;
     const char* message;
+    std::vector<std::int32_t> values = {};
+    bool dictionary = false;
   } cases[] = {
-      {"unchanged", [](format::PageHeader&) {}, nullptr},
+      {"unchanged", [](PageHeader&, std::string&) {}, nullptr},
+      {"a size far beyond what its values can take",
+       [](PageHeader& h, std::string&) { h.uncompressed_page_size = 200 << 20; },
+       "page larger than its values can take"},
       {"a size far beyond what its bytes decompress to",
-       [](format::PageHeader& h) { h.uncompressed_page_size = 200 << 20; },
-       "claims more than its compressed bytes can hold"},
+       [](PageHeader& h, std::string& payload) {
+         h.uncompressed_page_size = 7 << 20;
+         payload.resize(16);
+       },
+       "claims more than its compressed bytes can hold", zeros},
       {"a page beyond the size limit",
-       [](format::PageHeader& h) { h.uncompressed_page_size = 300 << 20; },
+       [](PageHeader& h, std::string&) { h.uncompressed_page_size = 300 << 20; },
        "page size out of range"},
       {"a size other than its frame's",
-       [](format::PageHeader& h) { h.uncompressed_page_size -= 1; }, "zstd"},
+       [](PageHeader& h, std::string&) { h.uncompressed_page_size -= 1; }, "zstd"},
       {"more values than the row group",
-       [](format::PageHeader& h) { h.data_page->num_values = 11; },
+       [](PageHeader& h, std::string&) { h.data_page->num_values = 11; },
        "more values than its row group"},
-      {"a page beyond its chunk", [](format::PageHeader& h) { h.compressed_page_size += 1000; },
-       "beyond its chunk"},
+      {"a page beyond its chunk",
+       [](PageHeader& h, std::string&) { h.compressed_page_size += 1000; }, "beyond its chunk"},
       {"an encoding this reader does not read",
-       [](format::PageHeader& h) { h.data_page->encoding = format::PageEncoding::DeltaByteArray; },
+       [](PageHeader& h, std::string&) {
+         h.data_page->encoding = format::PageEncoding::DeltaByteArray;
+       },
        "unsupported encoding"},
+      // Copying its no entries must not hand memcpy a null pointer (the sanitizers watch).
+      {"a dictionary of no entries",
+       [](PageHeader& h, std::string&) { h.dictionary_page->num_values = 0; }, "damaged data page",
+       std::vector<std::int32_t>(10, 7), true},
       {"a dictionary-encoded page without a dictionary",
-       [](format::PageHeader& h) { h.data_page->encoding = format::PageEncoding::RleDictionary; },
+       [](PageHeader& h, std::string&) {
+         h.data_page->encoding = format::PageEncoding::RleDictionary;
+       },
        "without a dictionary"},
   };
   for (const Case& c : cases) {
-    auto reader = test::open_bytes(with_page_header(c.change));
+    auto reader = test::open_bytes(with_page_header(c.change, c.values, c.dictionary));
     ASSERT_TRUE(reader) << c.what << ": " << reader.error().message;
     auto values = test::read_all(*reader);
     if (c.message == nullptr) {
@@ -202,6 +231,72 @@ TEST(Hostile, PageHeadersAreCheckedBeforeUse) {
     EXPECT_NE(values.error().message.find(c.message), std::string::npos)
         << c.what << ": " << values.error().message;
   }
+}
+
+// Our small file with its footer decoded, changed by `change` and encoded again.
+std::string with_footer(const std::function<void(format::FileMetaData&)>& change) {
+  const std::string file = *test::mixed_table(50).encode();
+  const std::uint32_t length = load_le<std::uint32_t>(file.data() + file.size() - 8);
+  const std::size_t start = file.size() - 8 - length;
+  auto meta = format::decode_file_metadata(std::string_view(file).substr(start, length));
+  change(*meta);
+  const std::string footer = format::encode_file_metadata(*meta);
+  std::string out = file.substr(0, start) + footer;
+  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(footer.size()));
+  return out + "PAR1";
+}
+
+// A footer is judged while it is decoded: what would make it cost more than a small
+// multiple of its bytes (entries of no content, more columns than the caller's files
+// have) is refused as soon as it shows.
+TEST(Hostile, FooterShapesAreJudgedAsTheyAreRead) {
+  std::string before_schema;
+  {
+    thrift::ThriftWriter w(before_schema);
+    w.begin_list(4, thrift::Type::Struct, 1);  // a row group, before any schema
+    w.begin_element_struct();
+    w.begin_list(1, thrift::Type::Struct, 0);
+    w.end_struct();
+    w.end_struct();
+  }
+  struct Case {
+    const char* what;
+    std::string footer_or_file;
+    FileShape shape;
+    const char* message;
+  } cases[] = {
+      {"a row group without one of the columns",
+       with_footer([](format::FileMetaData& m) { m.row_groups[0].columns.pop_back(); }),
+       {},
+       "row group does not hold every column"},
+      {"a column chunk without its metadata",
+       with_footer([](format::FileMetaData& m) { m.row_groups[0].columns[1].meta_data.reset(); }),
+       {},
+       "column chunk has no metadata"},
+      {"a column chunk of a nested column",
+       with_footer([](format::FileMetaData& m) {
+         m.row_groups[0].columns[0].meta_data->path_in_schema.push_back("inner");
+       }),
+       {},
+       "column chunk of a nested column"},
+      {"more columns than the caller's files have",
+       *test::mixed_table(50).encode(),
+       {.max_columns = 3},
+       "schema holds more columns than its files can"},
+      {"a longer footer than the caller's files have",
+       *test::mixed_table(50).encode(),
+       {.max_footer_bytes = 200},
+       "footer longer than its files can be"},
+  };
+  for (const Case& c : cases) {
+    auto reader = Reader::open(memory_file(c.footer_or_file), c.shape);
+    ASSERT_FALSE(reader) << c.what;
+    EXPECT_EQ(reader.error().kind, ErrorKind::Format) << c.what;
+    EXPECT_EQ(reader.error().message, c.message) << c.what;
+  }
+  auto early = format::decode_file_metadata(before_schema);
+  ASSERT_FALSE(early);
+  EXPECT_EQ(early.error().message, "footer lists its row groups before its schema");
 }
 
 }  // namespace

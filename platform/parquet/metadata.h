@@ -90,7 +90,6 @@ struct ColumnMetaData {
 };
 
 struct ColumnChunk {
-  std::optional<std::string> file_path;
   std::int64_t file_offset = 0;
   std::optional<ColumnMetaData> meta_data;
 };

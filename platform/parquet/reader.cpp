@@ -25,14 +25,14 @@ ColumnValues empty_values(ColumnType type) {
 
 // --- Reader ---
 
-Result<Reader> Reader::open(const std::filesystem::path& path) {
+Result<Reader> Reader::open(const std::filesystem::path& path, const FileShape& shape) {
   auto file = open_file(path);
   if (!file) return std::unexpected(file.error());
-  return open(std::move(*file));
+  return open(std::move(*file), shape);
 }
 
-Result<Reader> Reader::open(std::unique_ptr<RandomAccessFile> file) {
-  auto state = read_file_structure(std::move(file));
+Result<Reader> Reader::open(std::unique_ptr<RandomAccessFile> file, const FileShape& shape) {
+  auto state = read_file_structure(std::move(file), shape);
   if (!state) return std::unexpected(state.error());
   return Reader(std::move(*state));
 }

@@ -2,9 +2,12 @@
 // own writer or any standard one.
 //
 // Opening reads the footer alone (the presence checks of the cache read nothing else) and
-// judges the file's structure: magic, footer length within the file, a flat schema,
-// row groups whose column chunks lie inside the file and count the rows the footer
-// states. Rows are read in batches, of a chosen subset of the columns, in file order.
+// judges the file's structure: magic, footer length within the file and the caller's
+// bound, a flat schema (of no more columns than the caller allows), row groups whose
+// column chunks lie inside the file and count the rows the footer states. The footer's
+// shape is judged while it is decoded, so a hostile footer costs no more than a small
+// multiple of its bytes. Rows are read in batches, of a chosen subset of the columns, in
+// file order.
 //
 // What it reads: data pages v1 and v2 and dictionary pages; the encodings PLAIN,
 // PLAIN_DICTIONARY / RLE_DICTIONARY, DELTA_BINARY_PACKED (Int32, UInt16),
@@ -92,9 +95,10 @@ class BatchReader {
 
 class Reader {
  public:
-  // Opens a file and reads its footer. See the header comment for the errors.
-  static Result<Reader> open(const std::filesystem::path& path);
-  static Result<Reader> open(std::unique_ptr<RandomAccessFile> file);
+  // Opens a file and reads its footer, refusing (Format) a footer that cannot describe a
+  // file of `shape` as soon as that shows. See the header comment for the other errors.
+  static Result<Reader> open(const std::filesystem::path& path, const FileShape& shape = {});
+  static Result<Reader> open(std::unique_ptr<RandomAccessFile> file, const FileShape& shape = {});
 
   std::uint64_t num_rows() const;
   std::span<const ColumnInfo> columns() const;

@@ -64,6 +64,16 @@ inline std::size_t size_of(const ColumnView& view) {
   return std::visit([](const auto& span) { return span.size(); }, view);
 }
 
+// What a reader's caller accepts of a file, judged while the footer is decoded, so that a
+// footer that cannot describe such a file is refused as soon as that shows, before its
+// entries cost memory.
+struct FileShape {
+  // The most columns a file may have.
+  std::size_t max_columns = SIZE_MAX;
+  // The longest footer accepted; a longer one is refused before it is read.
+  std::uint32_t max_footer_bytes = std::uint32_t{64} << 20;
+};
+
 const char* to_string(ColumnType type);
 
 }  // namespace platform::parquet
