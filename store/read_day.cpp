@@ -144,14 +144,21 @@ std::expected<void, StoreError> fill(const std::filesystem::path& path, const da
 
 }  // namespace
 
-std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNumber day,
-                                                          const std::filesystem::path& path,
-                                                          const ReadNeed& need) {
-  auto opened = day::open(path);
-  if (!opened) return std::unexpected(std::move(opened.error()));
+namespace {
+
+std::expected<std::vector<Snapshot>, StoreError> read_rows(engine::market::DayNumber day,
+                                                           const std::filesystem::path& path,
+                                                           const day::Day& file,
+                                                           const ReadNeed& need) {
   std::vector<Snapshot> snapshots;
-  if (!*opened || (*opened)->meta.quotes == 0) return snapshots;
-  const day::Day& file = **opened;
+  // Nothing is sized before the footer's rows (which its row groups add up to) agree with
+  // the quotes the metadata counts.
+  if (file.file.num_rows() != file.meta.quotes) {
+    return std::unexpected(StoreError::format(
+        path, "the file has a row count of " + std::to_string(file.file.num_rows()) +
+                  " where its metadata counts " + std::to_string(file.meta.quotes) + " quotes"));
+  }
+  if (file.meta.quotes == 0) return snapshots;
 
   const Coverage& coverage = file.meta.coverage;
   Limits limits;
@@ -196,6 +203,24 @@ std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNum
   }
   // A minute all of whose rows lay past the expiry limit gathered no quotes.
   std::erase_if(snapshots, [](const Snapshot& s) { return s.quotes.empty(); });
+  return snapshots;
+}
+
+}  // namespace
+
+std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNumber day,
+                                                          const std::filesystem::path& path,
+                                                          const ReadNeed& need) {
+  auto opened = day::open(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (!*opened) return std::vector<Snapshot>{};
+  auto snapshots = read_rows(day, path, **opened, need);
+  // A day whose rows are damaged goes as one whose footer is: the next load pulls it again.
+  if (!snapshots && std::holds_alternative<FormatError>(snapshots.error())) {
+    if (auto gone = day::discard_damaged(path, **opened); !gone) {
+      return std::unexpected(std::move(gone.error()));
+    }
+  }
   return snapshots;
 }
 

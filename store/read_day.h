@@ -12,7 +12,9 @@
 namespace store {
 
 // The snapshots of `day` stored at `path`, as Store::read_range_at describes them (the
-// same answer and errors for one day). Two passes over the file: the minute column alone
+// same answer and errors for one day). A file whose rows fail to read as a day's (a
+// `format` error, naming the file) is discarded as open discards a damaged one, so that
+// the next load pulls the day again. Two passes over the file: the minute column alone
 // to count each minute's rows, so every quote list is allocated once at its size, then all
 // columns. Thread safe; each thread keeps the buffers of its last batches (a few MiB) for
 // the next day it reads.

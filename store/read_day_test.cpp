@@ -151,6 +151,36 @@ void write_columns(const std::filesystem::path& path, const day::DayMeta& meta,
   std::ofstream(path, std::ios::binary) << *bytes;
 }
 
+// Rows are sized from the counts of the rows actually read, so a footer whose rows and the
+// metadata's quotes disagree is refused before anything is read.
+TEST_F(ReadDay, RowsMustAgreeWithTheMetadatasQuotes) {
+  const std::vector<Snapshot> day = {
+      bar(kDay, 600, {Quote{4000, 1, 1.05, kDay, OptionType::Call}})};
+  day::DayMeta meta = meta_for(day, {kDay + 30, 570, 960});
+  meta.quotes = 2;
+  // write_day takes the quotes as the row count; the file is built directly instead.
+  const std::uint16_t minute[] = {600};
+  const std::int32_t expiry[] = {kDay}, price[] = {100};
+  const double strike[] = {4000};
+  const std::uint8_t call[] = {1};
+  const std::vector<pq::ColumnSpec> specs = {
+      {"minute_et", pq::ColumnType::UInt16}, {"expiry", pq::ColumnType::Int32},
+      {"strike", pq::ColumnType::Float64},   {"is_call", pq::ColumnType::Boolean},
+      {"bid", pq::ColumnType::Int32},        {"ask", pq::ColumnType::Int32},
+      {"spot", pq::ColumnType::Float64}};
+  const std::vector<pq::ColumnView> views = {
+      std::span(minute), std::span(expiry), std::span(strike), std::span(call),
+      std::span(price),  std::span(price),  std::span(strike)};
+  meta.price_scale = 100;
+  write_columns(path_, meta, specs, views);
+  auto got = read_day(kDay, path_, whole());
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(),
+            StoreError::format(path_,
+                               "the file has a row count of 1 where its metadata counts 2 quotes"));
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
 TEST_F(ReadDay, RefusesColumnsAndMinutesThatAreNotADays) {
   // Minutes are checked in the first pass, columns in the second.
   const std::uint16_t minutes[] = {600, 601}, late_minutes[] = {600, 1500};
@@ -202,6 +232,9 @@ TEST_F(ReadDay, RefusesColumnsAndMinutesThatAreNotADays) {
     auto got = read_day(kDay, path_, c.need);
     ASSERT_FALSE(got.has_value()) << c.cause;
     EXPECT_EQ(got.error(), StoreError::format(path_, c.cause));
+    // The damaged day is gone, so the next load finds it missing and pulls it again.
+    EXPECT_FALSE(std::filesystem::exists(path_)) << c.cause;
+    EXPECT_TRUE(read(c.need).empty()) << c.cause;
   }
   // Narrowed to a session that excludes minute 1500, the row is simply not wanted.
   write_columns(path_, meta, good, views(false, late_minutes));

@@ -124,7 +124,9 @@ class Store {
   // When the file covers more than `need.need`, only its expiries and minutes are kept;
   // with `need.thin`, only every interval-th bar from the session start. Errors: `io`
   // (open failures), `format` (a damaged reader set-up or batch, "column bid is missing or
-  // mistyped", "minute 1500 is not a time of day").
+  // mistyped", "minute 1500 is not a time of day", rows other than the metadata's quotes).
+  // A day that fails with `format` is discarded (day/day_file.h), so the next load that
+  // asks for it finds it missing and pulls it again.
   std::expected<std::vector<std::vector<engine::market::Snapshot>>, StoreError> read_range_at(
       std::span<const DayPath> days, const ReadNeed& need) const;
 

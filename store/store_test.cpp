@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "platform/json/json.h"
+#include "platform/parquet/bytes.h"
+#include "platform/parquet/footer_codec.h"
 #include "store/subdirectories.h"
 #include "store/test_days.h"
 #include "testing/temp_dir.h"
@@ -91,6 +94,59 @@ TEST_F(StoreTest, ADamagedDayIsDeletedAndReportedMissing) {
   EXPECT_EQ(store_.missing_ranges(spxw_, {0, 570, 960}, kDay, kDay + 1),
             (std::vector<DayRange>{{kDay + 1, kDay + 1}}));
   EXPECT_FALSE(std::filesystem::exists(damaged));
+}
+
+// A day whose footer and metadata are sound but whose pages are damaged counts as present
+// until it is read; the read then fails naming the day and discards it, so the next load
+// finds the day missing and pulls it again instead of failing on it for ever.
+TEST_F(StoreTest, ADayWithDamagedPagesIsDiscardedByTheReadAndThenMissing) {
+  put(spxw_, kDay);
+  put(spxw_, kDay + 1, 3);
+  const auto damaged = *store_.day_path(spxw_, kDay + 1);
+  std::string bytes;
+  {
+    std::ifstream in(damaged, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The last byte of the first column's chunk: its last page's checksum.
+  const std::uint32_t length =
+      platform::parquet::load_le<std::uint32_t>(bytes.data() + bytes.size() - 8);
+  auto footer = platform::parquet::format::decode_file_metadata(
+      std::string_view(bytes).substr(bytes.size() - 8 - length, length));
+  ASSERT_TRUE(footer.has_value());
+  const auto& chunk = *footer->row_groups[0].columns[0].meta_data;
+  bytes[static_cast<std::size_t>(chunk.data_page_offset + chunk.total_compressed_size - 1)] ^= 1;
+  std::ofstream(damaged, std::ios::binary) << bytes;
+
+  const Need need{0, 570, 960};
+  EXPECT_EQ(store_.missing_ranges(spxw_, need, kDay, kDay + 1), std::vector<DayRange>{});
+  auto read =
+      store_.read_range_at(*store_.day_paths(spxw_, kDay, kDay + 1), ReadNeed{.need = need});
+  ASSERT_FALSE(read.has_value());
+  const auto* format = std::get_if<FormatError>(&read.error());
+  ASSERT_NE(format, nullptr) << platform::json::to_text(read.error());
+  EXPECT_EQ(format->path, path_text(damaged));
+  EXPECT_FALSE(std::filesystem::exists(damaged));
+  EXPECT_EQ(store_.missing_ranges(spxw_, need, kDay, kDay + 1),
+            (std::vector<DayRange>{{kDay + 1, kDay + 1}}));
+}
+
+// What a discard killed half-way left aside is settled by the next scan of its series: a
+// sound day is put back and counted, a damaged one deleted.
+TEST_F(StoreTest, UsageSettlesWhatAKilledDiscardLeftAside) {
+  put(spxw_, kDay, 2);
+  const auto day = *store_.day_path(spxw_, kDay);
+  const auto dir = day.parent_path();
+  std::filesystem::rename(day, dir / "20240229.4242-0.discarding");
+  std::ofstream(dir / "20240301.discarding") << "damaged";
+  auto usage = store_.usage();
+  ASSERT_TRUE(usage.has_value()) << platform::json::to_text(usage.error());
+  ASSERT_EQ(usage->size(), 1u);
+  EXPECT_EQ((*usage)[0].days, 1u);
+  EXPECT_EQ((*usage)[0].bars, 2u);
+  EXPECT_TRUE(std::filesystem::exists(day));
+  EXPECT_FALSE(std::filesystem::exists(dir / "20240229.4242-0.discarding"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "20240301.discarding"));
 }
 
 TEST_F(StoreTest, AnUnreadableDayEndsTheQuestion) {

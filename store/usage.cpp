@@ -25,15 +25,33 @@ bool is_day_file_name(const std::string& name) {
          name.compare(dot, std::string::npos, ".parquet") == 0;
 }
 
+// The names in a series directory; none when it is gone (cleared since it was listed).
+std::expected<std::vector<std::string>, StoreError> names_in(const std::filesystem::path& dir) {
+  auto names = list_names(dir);
+  if (!names && names.error() == ENOENT) return std::vector<std::string>{};
+  if (!names) return std::unexpected(StoreError::io(dir, names.error()));
+  return std::move(*names);
+}
+
+// The names in a series directory, after settling what a killed discard left aside.
+std::expected<std::vector<std::string>, StoreError> settled_names(
+    const std::filesystem::path& dir) {
+  auto names = names_in(dir);
+  if (!names || std::ranges::none_of(*names, day::is_leftover_name)) return names;
+  for (const std::string& name : *names) {
+    if (!day::is_leftover_name(name)) continue;
+    if (auto settled = day::settle_leftover(dir / name); !settled) {
+      return std::unexpected(std::move(settled.error()));
+    }
+  }
+  return names_in(dir);  // a day put back is listed now
+}
+
 // The usable day files of one series directory, in no particular order.
 std::expected<std::vector<Kept>, StoreError> usable_files(const std::filesystem::path& dir) {
   std::vector<Kept> kept;
-  auto names = list_names(dir);
-  if (!names) {
-    // Cleared since it was listed: the series is simply gone.
-    if (names.error() == ENOENT) return kept;
-    return std::unexpected(StoreError::io(dir, names.error()));
-  }
+  auto names = settled_names(dir);
+  if (!names) return std::unexpected(std::move(names.error()));
   for (const std::string& name : *names) {
     if (!is_day_file_name(name)) continue;
     const std::filesystem::path path = dir / name;

@@ -23,4 +23,22 @@ std::string zstd_frames(std::string_view text, std::size_t frame_bytes, int leve
   return out;
 }
 
+std::string zstd_run(char byte, std::uint64_t count) {
+  std::string out = "\x28\xb5\x2f\xfd";  // the frame's magic number
+  // No content size, and a window of 128 KiB (a declared size of gigabytes in one segment
+  // would make a streaming decoder refuse the frame before it expands anything).
+  out.push_back('\x00');
+  out.push_back('\x38');
+  constexpr std::uint64_t kBlock = 128 << 10;
+  for (std::uint64_t left = count; left > 0;) {
+    const std::uint64_t n = std::min(left, kBlock);
+    left -= n;
+    // Block header, 3 bytes little-endian: last-block bit, type 1 (a run), content size.
+    const std::uint64_t header = (left == 0 ? 1 : 0) | (1 << 1) | (n << 3);
+    for (int shift = 0; shift < 24; shift += 8) out.push_back(static_cast<char>(header >> shift));
+    out.push_back(byte);
+  }
+  return out;
+}
+
 }  // namespace testing_support

@@ -19,9 +19,11 @@
 // reuses it; readers look only at "*.parquet".
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/parquet/reader.h"
 #include "store/day/day_meta.h"
@@ -29,26 +31,51 @@
 
 namespace store::day {
 
+// Which file a path named when it was opened.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 // An opened day file: its metadata, and the file's parsed footer and schema with the open
 // file itself (closed when the last copy of `file` and its batch readers are gone).
 struct Day {
   DayMeta meta;
   platform::parquet::Reader file;
+  FileIdentity identity;
 };
 
 // Opens the day file at `path`, reading its footer alone.
 //   - a file that does not exist: nothing;
-//   - content that is not a day file (not Parquet, truncated, a damaged footer, no
-//     "quandrel.day" entry or one without a value, metadata that does not read): the file
-//     is deleted and the answer is nothing;
+//   - content that is not a day file (not Parquet, truncated, a damaged footer or one that
+//     cannot be a day file's (more than seven columns, over 1 MiB), no "quandrel.day"
+//     entry or one without a value, metadata that does not read): the file is discarded
+//     and the answer is nothing;
 //   - metadata of another format_version: nothing, and the file stays;
 //   - otherwise the Day. Nothing else is checked: columns are checked when rows are read.
-// A damaged file is moved aside before it is checked to be the file that was opened
-// (same device and inode) and deleted; when a writer has renamed a new file onto the path
-// meanwhile, the new file is put back and opened instead. Errors: `io` with `path` when the file
-// cannot be opened or read for any other reason (EIO, EACCES: the file stays), or a damaged file
-// cannot be deleted. Thread safe.
+// Discarding: the damaged file is moved aside, under the day's name with the extension
+// "discarding", checked to be the file that was opened (same device and inode) and
+// deleted; when a writer has renamed a new file onto the path meanwhile, the new file is
+// put back and opened instead. A file left aside by a process killed in between is
+// settled (settle_leftover) before the day is opened. Errors: `io` with `path` when the
+// file cannot be opened or read for any other reason (EIO, EACCES: the file stays), or a
+// damaged file cannot be deleted. Thread safe.
 std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path);
+
+// Discards the file that `day` was opened from at `path`, as open discards a damaged one:
+// for a day whose rows turn out damaged when they are read. A newer file that a writer
+// has renamed onto the path stays. Errors: `io`, as for open.
+std::expected<void, StoreError> discard_damaged(const std::filesystem::path& path, const Day& day);
+
+// Whether `name` is that of a file moved aside while discarding: "<stem>.discarding", or
+// "<stem>.<anything>.discarding" as earlier versions named it.
+bool is_leftover_name(const std::string& name);
+
+// Settles the file `leftover` (named as is_leftover_name says) that a killed process left
+// aside: a sound file (one open would use or keep) goes back to "<stem>.parquet" beside it
+// unless a newer file holds that path; a damaged one, or one that a newer file has
+// replaced, is deleted. A leftover already gone is no error. Errors: `io`.
+std::expected<void, StoreError> settle_leftover(const std::filesystem::path& leftover);
 
 // The cache's error for a failure of the Parquet layer on `path`: `io` with the system's
 // error for a failed read or write, `format` with the reader's text for anything else.

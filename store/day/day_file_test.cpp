@@ -327,5 +327,70 @@ TEST_F(DayFile, ADamagedFileReplacedWhileOpeningIsNotDeleted) {
   }
 }
 
+// A process killed between discard's two renames leaves the day under "<day>.discarding",
+// with nothing (or a newer day) at its path. The next open of the day settles it: a sound
+// day goes back when the path is free, anything else is deleted.
+TEST_F(DayFile, OpenSettlesWhatAKilledDiscardLeftAside) {
+  const auto fresh = store::test::random_day(20000, 3, 4, 6);
+  const auto newer = store::test::random_day(20000, 4, 4, 7);
+  const std::filesystem::path aside = path("20240229.discarding");
+
+  write(fresh, aside);
+  auto opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  EXPECT_EQ((*opened)->meta.bars, fresh.size());
+  EXPECT_FALSE(std::filesystem::exists(aside));
+
+  write(fresh, aside);
+  write(newer, path());
+  opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  EXPECT_EQ((*opened)->meta.bars, newer.size());  // the newer day wins
+  EXPECT_FALSE(std::filesystem::exists(aside));
+
+  write_bytes(aside, "damaged");
+  std::filesystem::remove(path());
+  EXPECT_EQ(open(path()), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(aside));
+  EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+TEST_F(DayFile, LeftoverNamesAndTheirSettling) {
+  for (const char* name : {"20240229.discarding", "20240229.4242-7.discarding"}) {
+    EXPECT_TRUE(is_leftover_name(name)) << name;
+  }
+  for (const char* name : {".discarding", "20240229.parquet", "20240229.discarding.x", "x"}) {
+    EXPECT_FALSE(is_leftover_name(name)) << name;
+  }
+  // The name an earlier version gave goes back to the day's own name.
+  const auto fresh = store::test::random_day(20000, 3, 4, 8);
+  write(fresh, path("20240229.4242-7.discarding"));
+  ASSERT_TRUE(settle_leftover(path("20240229.4242-7.discarding")));
+  EXPECT_FALSE(std::filesystem::exists(path("20240229.4242-7.discarding")));
+  auto opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  EXPECT_EQ((*opened)->meta.bars, fresh.size());
+  EXPECT_TRUE(settle_leftover(path("gone.discarding")));  // already settled: no error
+}
+
+// A day whose rows turn out damaged is discarded like a damaged footer; a newer day that a
+// writer has put in its place meanwhile stays.
+TEST_F(DayFile, DiscardDamagedSparesANewerDay) {
+  const auto day = store::test::random_day(20000, 3, 4, 9);
+  write(day, path());
+  auto opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  ASSERT_TRUE(discard_damaged(path(), **opened));
+  EXPECT_FALSE(std::filesystem::exists(path()));
+
+  write(day, path());
+  opened = open(path());
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  write(store::test::random_day(20000, 4, 4, 10), path());  // renamed over the opened one
+  ASSERT_TRUE(discard_damaged(path(), **opened));
+  EXPECT_TRUE(std::filesystem::exists(path()));
+  EXPECT_FALSE(std::filesystem::exists(path("20240229.discarding")));
+}
+
 }  // namespace
 }  // namespace store::day

@@ -17,4 +17,9 @@ namespace store::day {
 [[nodiscard]] std::expected<void, int> rename_into_place(const std::filesystem::path& from,
                                                          const std::filesystem::path& to);
 
+// Flushes the directory `dir` to stable storage, so that a rename into it survives a power
+// cut (a rename changes the directory, not the file). A file system that cannot flush
+// directories (EINVAL) is no failure; any other is answered with its error number.
+[[nodiscard]] std::expected<void, int> sync_directory(const std::filesystem::path& dir);
+
 }  // namespace store::day

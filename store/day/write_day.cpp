@@ -133,6 +133,11 @@ std::expected<void, StoreError> write_day(const std::filesystem::path& path, Day
   if (auto r = rename_into_place(temporary, path); !r) {
     return std::unexpected(StoreError::io(path, r.error()));
   }
+  // The day is in place; flushing its directory keeps it there through a power cut.
+  const std::filesystem::path dir = path.parent_path();
+  if (auto synced = sync_directory(dir); !synced) {
+    return std::unexpected(StoreError::io(dir, synced.error()));
+  }
   return {};
 }
 
