@@ -18,6 +18,9 @@ constexpr std::chrono::milliseconds kRetryPauseStep{500};
 constexpr std::size_t kShortestClampDetail = 18;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+// Quote and definition lines take a few hundred bytes; a longer line than this is refused
+// before more of it is buffered.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
@@ -54,9 +57,12 @@ std::expected<bool, DatabentoError> read_range(const Client& client,
   auto answer = client.stream(request, schema, start, end);
   if (!answer) return std::unexpected(std::move(answer.error()));
   while (answer->lines) {
-    auto line = answer->lines->next();
+    auto line = answer->lines->next(kMaxLineBytes);
     if (!line) return std::unexpected(unreachable(line.error()));
     if (!*line) break;
+    if ((*line)->size() > kMaxLineBytes) {
+      return std::unexpected(ParseError{.message = "a line of the answer is longer than 1 MiB"});
+    }
     if (auto added = add(**line); !added) return std::unexpected(std::move(added.error()));
   }
   return answer->end != end;

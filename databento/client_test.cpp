@@ -282,6 +282,9 @@ TEST_F(ClientTest, BrokenAnswersEndTheFetchWithTheirError) {
       {ScriptedAnswer{.body = body.substr(0, body.size() - 4)},
        UnreachableError{url, "incomplete frame"}},
       {refusal(401, "Authentication failed."), ApiError{401, "Authentication failed."}},
+      // A few hundred KiB that expand to one line of 2 GiB: refused at 1 MiB, not buffered.
+      {ScriptedAnswer{.body = testing_support::zstd_run('a', std::uint64_t{2} << 30)},
+       ParseError{"a line of the answer is longer than 1 MiB"}},
   };
   for (const auto& c : cases) {
     api_.enqueue(c.answer);

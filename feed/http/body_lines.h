@@ -1,6 +1,7 @@
 // An opened answer body, read line by line.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -22,8 +23,10 @@ class BodyLines {
   // it; std::nullopt at the end of the body. Empty lines come back as empty text, and a
   // carriage return not followed by a line feed stays. The view is valid until the next
   // call. Fails with the read error's text, or kInvalidUtf8 for a line that is not UTF-8;
-  // the caller decides whether to go on.
-  std::expected<std::optional<std::string_view>, Unreachable> next();
+  // the caller decides whether to go on. A line of more than `limit` bytes comes back as
+  // its first limit + 1 bytes, unchecked, before more of it is buffered: a caller that
+  // passes a limit refuses a longer line.
+  std::expected<std::optional<std::string_view>, Unreachable> next(std::size_t limit = SIZE_MAX);
 
   const std::string& url() const { return url_; }
 

@@ -61,6 +61,22 @@ TEST(BodyLines, LongLinesGrowTheBuffer) {
   EXPECT_EQ(lines_of(response_of(big + "\n" + big, 70000)), (std::vector<std::string>{big, big}));
 }
 
+// A caller's limit cuts a longer line to limit + 1 bytes, unchecked, as soon as those are
+// buffered, so the rest of a line of gigabytes is never held; the rest comes next.
+TEST(BodyLines, ALineOverTheLimitComesBackCutOnceTheLimitIsPassed) {
+  for (std::size_t step : {1, 7, 1 << 20}) {
+    auto lines = response_of("12345\n1234567\n\xC3\x28\xC3\x28\xC3\x28x\n", step).opened();
+    ASSERT_TRUE(lines);
+    std::vector<std::string> got;
+    while (auto line = lines->next(5)) {
+      if (!*line) break;
+      got.emplace_back(**line);
+    }
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"12345", "123456", "7", "\xC3\x28\xC3\x28\xC3\x28", "x"}));
+  }
+}
+
 TEST(BodyLines, InvalidUtf8LineFailsAndReadingGoesOn) {
   auto lines = response_of("ok\n\xC3\x28\nafter\n").opened();
   ASSERT_TRUE(lines);

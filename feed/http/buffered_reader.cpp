@@ -34,18 +34,21 @@ std::expected<std::string_view, std::string> BufferedReader::peek(std::size_t n)
   return std::string_view(buffer_.data() + start_, std::min(n, end_ - start_));
 }
 
-std::expected<std::string_view, std::string> BufferedReader::read_line() {
+std::expected<std::string_view, std::string> BufferedReader::read_line(std::size_t limit) {
   std::size_t scanned = 0;  // bytes already known to hold no line feed
   for (;;) {
     const char* from = buffer_.data() + start_;
+    const std::size_t buffered = end_ - start_;
     const auto* feed =
-        static_cast<const char*>(std::memchr(from + scanned, '\n', end_ - start_ - scanned));
-    if (feed != nullptr || eof_) {
-      const std::size_t length = feed != nullptr ? feed - from + 1 : end_ - start_;
+        static_cast<const char*>(std::memchr(from + scanned, '\n', buffered - scanned));
+    if (feed != nullptr || eof_ || buffered > limit) {
+      std::size_t length = feed != nullptr ? feed - from + 1 : buffered;
+      const std::size_t content = feed != nullptr ? length - 1 : length;
+      if (content > limit) length = limit + 1;
       start_ += length;
       return std::string_view(from, length);
     }
-    scanned = end_ - start_;
+    scanned = buffered;
     if (auto filled = fill(); !filled) return std::unexpected(std::move(filled.error()));
   }
 }

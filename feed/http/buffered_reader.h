@@ -1,9 +1,10 @@
 // A buffer in front of a byte stream, for peeking, line reading and reading to the end.
 //
-// The buffer starts at 64 KiB and grows only to hold a line longer than that, so a body
-// of any size streams through in bounded memory.
+// The buffer starts at 64 KiB and grows only to hold a line longer than that (up to the
+// caller's limit), so a body of any size streams through in bounded memory.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,11 @@ class BufferedReader final : public ByteSource {
   std::expected<std::string_view, std::string> peek(std::size_t n);
 
   // The bytes up to and including the next line feed, or up to the end of the stream
-  // when no line feed follows; empty exactly at the end. Valid until the next call.
-  std::expected<std::string_view, std::string> read_line();
+  // when no line feed follows; empty exactly at the end. Valid until the next call. A line
+  // of more than `limit` bytes before its line feed comes back cut to its first limit + 1
+  // bytes (so without a line feed), as soon as that many are buffered: the buffer never
+  // grows past about twice the limit. The rest of that line is read as the next line.
+  std::expected<std::string_view, std::string> read_line(std::size_t limit = SIZE_MAX);
 
   // Appends everything left to `out`.
   std::expected<void, std::string> read_to_end(std::string& out);
