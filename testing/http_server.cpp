@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -301,7 +302,7 @@ void HttpServer::start() {
     throw std::runtime_error("the test HTTP server cannot listen on 127.0.0.1");
   }
   port_ = ntohs(address.sin_port);
-  accept_thread_ = std::thread([this] { accept_loop(); });
+  accept_thread_ = std::thread([this] { run_caught([this] { accept_loop(); }); });
 }
 
 HttpServer::~HttpServer() {
@@ -313,6 +314,7 @@ HttpServer::~HttpServer() {
   close(wake_read_);
   close(wake_write_);
   SSL_CTX_free(tls_);
+  for (const std::string& what : thrown_) ADD_FAILURE() << "a test server's thread threw: " << what;
 }
 
 std::string HttpServer::url(std::string_view path) const { return url_for_host("127.0.0.1", path); }
@@ -362,10 +364,24 @@ void HttpServer::accept_loop() {
     std::lock_guard lock(mutex_);
     const std::size_t index = connections_++;
     connection_threads_.emplace_back([this, fd, index] {
-      serve(fd, index);
+      run_caught([&] { serve(fd, index); });
       close(fd);
     });
   }
+}
+
+void HttpServer::run_caught(const std::function<void()>& body) {
+  std::string what;
+  try {
+    body();
+    return;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "an exception of unknown type";
+  }
+  std::lock_guard lock(mutex_);
+  thrown_.push_back(std::move(what));
 }
 
 ScriptedAnswer HttpServer::next_answer(const RecordedRequest& request) {

@@ -23,8 +23,11 @@
 // closed.
 //
 // Destruction wakes every delay and stall at once, closes the connections and joins all
-// threads, so a test never waits on a stalled answer to finish. The constructor throws
-// std::runtime_error when it cannot listen. Every member function is thread-safe.
+// threads, so a test never waits on a stalled answer to finish. What a server thread
+// throws (a responder's exception, say) ends that thread (closing its connection) and
+// fails the test that owns the server at its destruction, instead of ending the program. The
+// constructor throws std::runtime_error when it cannot listen. Every member function is
+// thread-safe.
 #pragma once
 
 #include <chrono>
@@ -125,6 +128,8 @@ class HttpServer {
   void start();
   void accept_loop();
   void serve(int fd, std::size_t connection);
+  // Runs a thread's body, keeping what it throws for the destructor to report.
+  void run_caught(const std::function<void()>& body);
   ScriptedAnswer next_answer(const RecordedRequest& request);
 
   ssl_ctx_st* tls_ = nullptr;  // TLS when set
@@ -139,6 +144,7 @@ class HttpServer {
   std::function<ScriptedAnswer(const RecordedRequest&)> responder_;
   std::vector<RecordedRequest> requests_;
   std::vector<std::string> unreadable_;
+  std::vector<std::string> thrown_;  // what connection threads threw, reported at the end
   std::vector<std::thread> connection_threads_;
   std::size_t connections_ = 0;
   std::thread accept_thread_;

@@ -1,6 +1,7 @@
 #include "thetadata/client.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 #include "feed/assemble.h"
@@ -144,12 +145,24 @@ std::expected<std::vector<feed::QuoteRow>, ThetaError> Client::quotes_by_expiry(
   for (std::size_t first = 0; first < urls.size(); first += kWave) {
     const std::size_t count = std::min(kWave, urls.size() - first);
     std::vector<std::optional<Answer>> answers(count);
+    // What a thread's body throws (out of memory on a huge answer) is rethrown here, on
+    // the calling thread, as if the fetch had run on it.
+    std::vector<std::exception_ptr> thrown(count);
     {
       std::vector<std::jthread> wave;
       for (std::size_t i = 0; i < count; ++i) {
-        wave.emplace_back([&, i] { answers[i] = fetch(urls[first + i]); });
+        wave.emplace_back([&, i] {
+          try {
+            answers[i] = fetch(urls[first + i]);
+          } catch (...) {
+            thrown[i] = std::current_exception();
+          }
+        });
       }
     }  // the wave ends when every thread has
+    for (const std::exception_ptr& e : thrown) {
+      if (e) std::rethrow_exception(e);
+    }
     for (auto& answer : answers) {
       if (!*answer) return std::unexpected(std::move(answer->error()));
       if (!**answer) continue;

@@ -84,6 +84,8 @@ class Client {
 
   // The quotes of the request, one request per expiration from `start` to `end` + `max_dte`
   // (in 64-bit), in ascending order of expiration; each expiration's rows in page order.
+  // An exception thrown on a per-expiration thread (out of memory) is rethrown here, once
+  // the wave's threads have ended, as it would be had the request run on this thread.
   std::expected<std::vector<feed::QuoteRow>, ThetaError> quotes_by_expiry(
       const feed::ChainRequest& request) const;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,30 @@ TEST_F(ClientTest, ExpirationsGoInWavesOfFourAndAFailureEndsTheCall) {
   std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked, (std::vector<std::string>{"20240105", "20240106", "20240107", "20240108"}));
   EXPECT_EQ(terminal_.max_in_flight(), 4u);
+}
+
+// A transport that runs out of memory on one expiration's answer, as a huge one would.
+class ThrowingOn final : public feed::http::HttpTransport {
+ public:
+  ThrowingOn(const feed::http::HttpTransport& inner, std::string mark)
+      : inner_(inner), mark_(std::move(mark)) {}
+  std::expected<feed::http::HttpResponse, feed::http::Unreachable> send(
+      const feed::http::HttpRequest& request) const override {
+    if (request.url.find(mark_) != std::string::npos) throw std::bad_alloc();
+    return inner_.send(request);
+  }
+
+ private:
+  const feed::http::HttpTransport& inner_;
+  std::string mark_;
+};
+
+// The exception of a per-expiration thread reaches the caller as one of its own would,
+// instead of ending the process.
+TEST_F(ClientTest, AnExpirationThreadsExceptionIsRethrownToTheCaller) {
+  const ThrowingOn throwing(transport_, "exp=20240108");
+  const Client c(throwing, ApiVersion::V2, terminal_.base_url(), [](std::chrono::seconds) {});
+  EXPECT_THROW((void)c.quotes_by_expiry(day_request(kJan5, 10)), std::bad_alloc);
 }
 
 TEST_F(ClientTest, HugeMaxDteNeitherWrapsTheSizeNorTheHorizon) {
