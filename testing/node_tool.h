@@ -10,6 +10,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ namespace testing_support {
 
 // The folder of the tools (the compile definition QUANDREL_NODE_DIR).
 std::string node_dir();
+
+// What keeps the tools from running, said for a test's failure ("... node_modules/
+// parquet-wasm is missing: run scripts/install-deps"), or nothing when every package of
+// package.json is installed and `node` is on the PATH. A test that reads the tools'
+// output checks this first, so that it fails with the reason instead of reading nothing.
+std::optional<std::string> missing_node_tools();
 
 // Runs `node <node_dir()>/<script> <args>...` with that folder as working directory.
 // Answers its standard output when it exits with status 0; otherwise a text with the exit

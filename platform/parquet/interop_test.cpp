@@ -32,9 +32,14 @@ struct Seen {
   }
   std::vector<std::string> one(const std::string& kind, const std::string& name) const {
     for (const auto& l : all(kind)) {
-      if (l[0] == name) return l;
+      if (!l.empty() && l[0] == name) return l;
     }
     return {};
+  }
+  // Field `i` of that line; empty when there is none.
+  std::string cell(const std::string& kind, const std::string& name, std::size_t i) const {
+    const std::vector<std::string> line = one(kind, name);
+    return i < line.size() ? line[i] : std::string();
   }
 };
 
@@ -121,6 +126,10 @@ const std::vector<KeyValue> kDayMeta = {{"quandrel.day", R"({"format_version":2,
 
 class Interop : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (auto missing = testing_support::missing_node_tools()) GTEST_FAIL() << *missing;
+  }
+
   testing_support::TempDir dir_;
   std::filesystem::path write(const std::string& name, const Table& table,
                               std::span<const KeyValue> kv = kDayMeta,
@@ -155,10 +164,10 @@ TEST_F(Interop, DuckdbReadsOurDayFileWithItsTypesEncodingsAndStatistics) {
   const Seen seen = inspect("duckdb", path);
   EXPECT_EQ(seen.one("rows", "20000").size(), 1u);
   expect_kv_in_order(seen, table);
-  EXPECT_EQ(seen.one("field", "minute_et")[1], "USMALLINT");
-  EXPECT_EQ(seen.one("field", "expiry")[1], "INTEGER");
-  EXPECT_EQ(seen.one("field", "strike")[1], "DOUBLE");
-  EXPECT_EQ(seen.one("field", "is_call")[1], "BOOLEAN");
+  EXPECT_EQ(seen.cell("field", "minute_et", 1), "USMALLINT");
+  EXPECT_EQ(seen.cell("field", "expiry", 1), "INTEGER");
+  EXPECT_EQ(seen.cell("field", "strike", 1), "DOUBLE");
+  EXPECT_EQ(seen.cell("field", "is_call", 1), "BOOLEAN");
   const auto minute = seen.one("schema", "minute_et");
   ASSERT_EQ(minute.size(), 5u);
   EXPECT_EQ(minute[1], "INT32");
