@@ -108,11 +108,15 @@ void BM_FakeTerminal(benchmark::State& state) {
     std::vector<std::jthread> senders;
     for (int i = 0; i < 8; ++i) {
       senders.emplace_back([&] {
-        for (std::size_t k; (k = next++) < targets.size();) {
-          auto response = transport.send({.url = base + targets[k]});
-          auto text = response ? std::move(*response).text() : std::unexpected(response.error());
-          if (!text) ok = false;
-          if (text) bytes += text->size();
+        try {  // a thread's exception fails the run instead of ending the program
+          for (std::size_t k; (k = next++) < targets.size();) {
+            auto response = transport.send({.url = base + targets[k]});
+            auto text = response ? std::move(*response).text() : std::unexpected(response.error());
+            if (!text) ok = false;
+            if (text) bytes += text->size();
+          }
+        } catch (...) {
+          ok = false;
         }
       });
     }

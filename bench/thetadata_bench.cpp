@@ -124,8 +124,12 @@ struct Pull {
       std::vector<std::jthread> threads;
       for (std::size_t i = first; i < std::min(days.size(), first + batch); ++i) {
         threads.emplace_back([&, i] {
-          auto snapshots = client.snapshots(day(days[i]));
-          if (!snapshots || snapshots->empty()) ok = false;
+          try {  // a thread's exception fails the run instead of ending the program
+            auto snapshots = client.snapshots(day(days[i]));
+            if (!snapshots || snapshots->empty()) ok = false;
+          } catch (...) {
+            ok = false;
+          }
         });
       }
     }
@@ -174,15 +178,19 @@ void BM_FakeTerminalRate(benchmark::State& state) {
     std::vector<std::jthread> clients;
     for (int i = 0; i < 32; ++i) {
       clients.emplace_back([&] {
-        for (std::size_t k; (k = next++) < targets.size();) {
-          auto response = transport.send({.url = base + targets[k]});
-          if (!response || response->status != 200) {
-            ++failed;
-            continue;
+        try {  // a thread's exception fails the run instead of ending the program
+          for (std::size_t k; (k = next++) < targets.size();) {
+            auto response = transport.send({.url = base + targets[k]});
+            if (!response || response->status != 200) {
+              ++failed;
+              continue;
+            }
+            auto text = std::move(*response).text();
+            if (!text) ++failed;
+            benchmark::DoNotOptimize(text);
           }
-          auto text = std::move(*response).text();
-          if (!text) ++failed;
-          benchmark::DoNotOptimize(text);
+        } catch (...) {
+          ++failed;
         }
       });
     }
