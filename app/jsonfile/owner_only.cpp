@@ -16,21 +16,6 @@ std::unexpected<std::string> failure(int error) {
   return std::unexpected(platform::os::error_text(error));
 }
 
-// Flushes the directory `dir` (a rename is an entry of its parent).
-std::expected<void, std::string> sync_directory(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failure(errno);
-  int error = 0;
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EINVAL) error = errno;  // EINVAL: this file system syncs no directories
-    break;
-  }
-  ::close(fd);
-  if (error != 0) return failure(error);
-  return {};
-}
-
 }  // namespace
 
 std::filesystem::path temporary_path(const std::filesystem::path& target) {
@@ -65,7 +50,8 @@ std::expected<void, std::string> write_owner_only(const std::filesystem::path& t
   if (auto renamed = store::day::rename_into_place(temporary, target); !renamed) {
     return failure(renamed.error());
   }
-  return sync_directory(dir);
+  if (auto synced = store::day::sync_directory(dir); !synced) return failure(synced.error());
+  return {};
 }
 
 }  // namespace quandrel_lib::jsonfile
