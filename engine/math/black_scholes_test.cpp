@@ -39,6 +39,26 @@ TEST(NormCdf, WithinTheApproximationsErrorOfTheExactFunction) {
   EXPECT_DOUBLE_EQ(norm_pdf(0), 0.3989422804014327);
 }
 
+// Beyond |x| = 8.5 the distribution answers 0 or 1 without evaluating 7.1.26, which is only
+// exact if the formula itself rounds to 1 everywhere there.
+TEST(NormCdf, SaturatesWhereTheFormulaRoundsToOne) {
+  const auto formula = [](double x) {
+    const double z = std::fabs(x) / 1.4142135623730951;
+    const double t = 1 / (1 + 0.3275911 * z);
+    const double poly =
+        t * (0.254829592 +
+             t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))));
+    return 1 - poly * std::exp(-z * z);
+  };
+  for (double x = detail::kErfSaturation; x < 60; x = std::nextafter(x + 1e-4, 100)) {
+    ASSERT_EQ(formula(x), 1.0) << x;
+    ASSERT_EQ(norm_cdf(x), 1.0) << x;
+    ASSERT_EQ(norm_cdf(-x), 0.0) << x;
+  }
+  EXPECT_EQ(norm_cdf(std::numeric_limits<double>::infinity()), 1.0);
+  EXPECT_TRUE(std::isnan(norm_cdf(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(BsPrice, TextbookCallAndPut) {
   const double call = bs_price(OptionType::Call, 100, 100, 1, 0.2, 0.05, 0);
   const double put = bs_price(OptionType::Put, 100, 100, 1, 0.2, 0.05, 0);

@@ -12,8 +12,15 @@ namespace engine::math {
 
 namespace detail {
 
+// From |x| = 8.5 on (z above 6) the term poly x e^(-z^2) stays below 2^-54 (poly is under
+// 0.1 there), so 7.1.26 rounds to exactly 1: answering 1 at once skips the exponential,
+// which far from the money (and at the tiny volatilities of a search's lower bound)
+// would otherwise underflow slowly.
+inline constexpr double kErfSaturation = 8.5;
+
 // |erf(x / sqrt 2)| by 7.1.26. It depends on |x| only, so N(x) and N(-x) share it.
 inline double erf_magnitude(double x) {
+  if (std::fabs(x) > kErfSaturation) return 1;
   const double z = std::fabs(x) / 1.4142135623730951;
   const double t = 1 / (1 + 0.3275911 * z);
   const double poly =
