@@ -29,12 +29,11 @@ Greeks greeks_at(OptionType right, const detail::Contract& c, const detail::AtVo
   Greeks g;
   g.gamma = dq * phi / (c.spot * sigma * c.sqrt_years);
   g.vega = detail::vega_at(c, v);
+  g.delta = detail::delta_of(right, c, v.n_d1());
   if (right == OptionType::Call) {
-    g.delta = dq * v.n_d1();
     g.theta = decay + c.yield * c.spot * dq * v.n_d1() - c.rate * c.strike * dr * v.n_d2();
     g.rho = c.strike * c.years * dr * v.n_d2();
   } else {
-    g.delta = (v.n_d1() - 1) * dq;
     g.theta =
         decay + c.rate * c.strike * dr * v.n_minus_d2() - c.yield * c.spot * dq * v.n_minus_d1();
     g.rho = -c.strike * c.years * dr * v.n_minus_d2();
@@ -67,13 +66,12 @@ PriceWithGreeks bs_price_greeks(OptionType right, double spot, double strike, do
   return {detail::price_at(right, c, v), greeks_at(right, c, v, sigma)};
 }
 
-CallPut bs_call_put(double spot, double strike, double years, double sigma, double rate,
-                    double yield) {
-  if (at_expiry(years, sigma)) {
-    return {detail::intrinsic(OptionType::Call, spot, strike),
-            detail::intrinsic(OptionType::Put, spot, strike)};
+CallPut bs_call_put(const ExpiryTerms& expiry, double strike, double sigma) {
+  if (at_expiry(expiry.years, sigma)) {
+    return {detail::intrinsic(OptionType::Call, expiry.spot, strike),
+            detail::intrinsic(OptionType::Put, expiry.spot, strike)};
   }
-  const detail::Contract c(spot, strike, years, rate, yield);
+  const detail::Contract c(expiry, strike);
   const detail::AtVol v(c, sigma);
   return {detail::price_at(OptionType::Call, c, v), detail::price_at(OptionType::Put, c, v)};
 }

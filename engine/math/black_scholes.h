@@ -13,6 +13,8 @@
 // Pure, allocation-free, callable from any thread.
 #pragma once
 
+#include <cmath>
+
 #include "engine/types/option_type.h"
 
 namespace engine::math {
@@ -44,14 +46,36 @@ struct PriceWithGreeks {
 PriceWithGreeks bs_price_greeks(types::OptionType right, double spot, double strike, double years,
                                 double sigma, double rate, double yield);
 
-// The call's and the put's value at one strike, each bit for bit what bs_price answers for
-// that right, at about the cost of one of them: the synthetic chain quotes both rights of
-// every strike.
+// The terms of a price that depend neither on the strike nor on the volatility: what every
+// strike of one expiry shares at one moment. For callers that price or solve many strikes
+// of one expiry (the synthetic chain, the simulator's deltas): each function that takes
+// them answers bit for bit what its plain form answers for the same spot, years, rate and
+// yield, without computing them again for every strike.
+struct ExpiryTerms {
+  ExpiryTerms(double spot, double years, double rate, double yield)
+      : spot(spot),
+        years(years),
+        rate(rate),
+        yield(yield),
+        carry(rate - yield),
+        sqrt_years(std::sqrt(years)),
+        yield_discount(std::exp(-yield * years)),
+        rate_discount(std::exp(-rate * years)) {}
+
+  double spot, years, rate, yield;
+  double carry;           // r - q
+  double sqrt_years;      // sqrt T (not a number for T < 0, where no function uses it)
+  double yield_discount;  // e^(-qT)
+  double rate_discount;   // e^(-rT)
+};
+
+// The call's and the put's value at one strike of an expiry, each bit for bit what bs_price
+// answers for that right, at about the cost of one of them: the synthetic chain quotes
+// both rights of every strike.
 struct CallPut {
   double call = 0;
   double put = 0;
 };
-CallPut bs_call_put(double spot, double strike, double years, double sigma, double rate,
-                    double yield);
+CallPut bs_call_put(const ExpiryTerms& expiry, double strike, double sigma);
 
 }  // namespace engine::math

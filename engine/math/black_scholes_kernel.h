@@ -9,39 +9,35 @@
 
 #include <cmath>
 
+#include "engine/math/black_scholes.h"
 #include "engine/math/normal.h"
 #include "engine/types/option_type.h"
 
 namespace engine::math::detail {
 
-// The volatility-free terms of one contract. REQUIRES: years > 0 (otherwise the square
-// root is not a number; the public functions answer intrinsic values first).
-struct Contract {
+// The volatility-free terms of one contract: those of its expiry (black_scholes.h) and the
+// log-moneyness of its strike. REQUIRES: years > 0 (otherwise the square root is not a
+// number; the public functions answer intrinsic values first).
+struct Contract : ExpiryTerms {
+  Contract(const ExpiryTerms& expiry, double strike)
+      : ExpiryTerms(expiry), strike(strike), log_moneyness(std::log(spot / strike)) {}
   Contract(double spot, double strike, double years, double rate, double yield)
-      : spot(spot),
-        strike(strike),
-        years(years),
-        rate(rate),
-        yield(yield),
-        log_moneyness(std::log(spot / strike)),
-        carry(rate - yield),
-        sqrt_years(std::sqrt(years)),
-        yield_discount(std::exp(-yield * years)),
-        rate_discount(std::exp(-rate * years)) {}
+      : Contract(ExpiryTerms(spot, years, rate, yield), strike) {}
 
-  double spot, strike, years, rate, yield;
-  double log_moneyness;   // ln(S / K)
-  double carry;           // r - q
-  double sqrt_years;      // sqrt T
-  double yield_discount;  // e^(-qT)
-  double rate_discount;   // e^(-rT)
+  double strike;
+  double log_moneyness;  // ln(S / K)
 };
+
+// d1 at one volatility > 0.
+inline double d1_at(const Contract& c, double sigma) {
+  return (c.log_moneyness + (c.carry + sigma * sigma / 2) * c.years) / (sigma * c.sqrt_years);
+}
 
 // d1, d2 and the erf magnitudes behind N(+-d1) and N(+-d2) at one volatility > 0.
 struct AtVol {
   AtVol(const Contract& c, double sigma) {
     const double spread = sigma * c.sqrt_years;
-    d1 = (c.log_moneyness + (c.carry + sigma * sigma / 2) * c.years) / spread;
+    d1 = d1_at(c, sigma);
     d2 = d1 - spread;
     erf1 = erf_magnitude(d1);
     erf2 = erf_magnitude(d2);
@@ -59,6 +55,11 @@ inline double price_at(types::OptionType right, const Contract& c, const AtVol& 
     return c.spot * c.yield_discount * v.n_d1() - c.strike * c.rate_discount * v.n_d2();
   }
   return c.strike * c.rate_discount * v.n_minus_d2() - c.spot * c.yield_discount * v.n_minus_d1();
+}
+
+// The delta from N(d1): e^(-qT) N(d1) for a call, (N(d1) - 1) e^(-qT) for a put.
+inline double delta_of(types::OptionType right, const Contract& c, double n_d1) {
+  return right == types::OptionType::Call ? c.yield_discount * n_d1 : (n_d1 - 1) * c.yield_discount;
 }
 
 inline double vega_at(const Contract& c, const AtVol& v) {

@@ -26,7 +26,7 @@ void expect_same_as_combined(OptionType right, double s, double k, double t, dou
   EXPECT_EQ(both.greeks.theta, g.theta);
   EXPECT_EQ(both.greeks.vega, g.vega);
   EXPECT_EQ(both.greeks.rho, g.rho);
-  const CallPut pair = bs_call_put(s, k, t, sigma, r, q);
+  const CallPut pair = bs_call_put(ExpiryTerms(s, t, r, q), k, sigma);
   EXPECT_EQ(pair.call, bs_price(OptionType::Call, s, k, t, sigma, r, q));
   EXPECT_EQ(pair.put, bs_price(OptionType::Put, s, k, t, sigma, r, q));
 }

@@ -15,13 +15,9 @@ constexpr double kVolTolerance = 1e-8;
 constexpr double kMinVega = 1e-10;
 constexpr int kNewtonSteps = 100;
 constexpr int kBisectionSteps = 200;
-}  // namespace
 
-std::optional<double> implied_vol(types::OptionType right, double price, double spot, double strike,
-                                  double years, double rate, double yield) {
-  // Written as negated acceptance so that a price that is not a number is refused too.
-  if (!(price > 0) || years <= 0) return std::nullopt;
-  const detail::Contract c(spot, strike, years, rate, yield);
+// The search on a contract's volatility-free terms. REQUIRES: c.years > 0.
+std::optional<double> solve(types::OptionType right, double price, const detail::Contract& c) {
   const auto price_at = [&](double sigma) {
     return detail::price_at(right, c, detail::AtVol(c, sigma));
   };
@@ -59,6 +55,26 @@ std::optional<double> implied_vol(types::OptionType right, double price, double 
     }
   }
   return (lo + hi) * 0.5;
+}
+
+// Written as negated acceptance so that a price that is not a number is refused too.
+bool searchable(double price, double years) { return price > 0 && !(years <= 0); }
+
+}  // namespace
+
+std::optional<double> implied_vol(types::OptionType right, double price, double spot, double strike,
+                                  double years, double rate, double yield) {
+  if (!searchable(price, years)) return std::nullopt;
+  return solve(right, price, detail::Contract(spot, strike, years, rate, yield));
+}
+
+std::optional<double> implied_delta(types::OptionType right, double price,
+                                    const ExpiryTerms& expiry, double strike) {
+  if (!searchable(price, expiry.years)) return std::nullopt;
+  const detail::Contract c(expiry, strike);
+  const std::optional<double> sigma = solve(right, price, c);
+  if (!sigma) return std::nullopt;
+  return detail::delta_of(right, c, norm_cdf(detail::d1_at(c, *sigma)));
 }
 
 }  // namespace engine::math

@@ -20,11 +20,19 @@
 
 #include <optional>
 
+#include "engine/math/black_scholes.h"
 #include "engine/types/option_type.h"
 
 namespace engine::math {
 
 std::optional<double> implied_vol(types::OptionType right, double price, double spot, double strike,
                                   double years, double rate, double yield);
+
+// The delta at the implied volatility of `price`, for a strike of `expiry`: bit for bit
+// bs_greeks(right, spot, strike, years, *implied_vol(right, price, spot, strike, years,
+// rate, yield), rate, yield).delta, or nothing when implied_vol answers nothing. What the
+// simulator asks of every quote it may pick by delta, at the cost of the search alone.
+std::optional<double> implied_delta(types::OptionType right, double price,
+                                    const ExpiryTerms& expiry, double strike);
 
 }  // namespace engine::math

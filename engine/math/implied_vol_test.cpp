@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/math/black_scholes.h"
@@ -42,6 +44,27 @@ TEST(ImpliedVol, RoundTripsOverAGrid) {
             ASSERT_NEAR(bs_price(right, s, k, t, *found, 0.04, q), price, 1e-8 + 2e-8 * vega);
             if (vega > 1) {
               ASSERT_NEAR(*found, sigma, 1e-6);
+            }
+          }
+}
+
+// Bit for bit the delta of the plain search's volatility, and nothing where it finds none.
+TEST(ImpliedDelta, IsTheDeltaAtTheImpliedVolatility) {
+  for (const OptionType right : {OptionType::Call, OptionType::Put})
+    for (const double k : {3500.0, 4900.0, 5000.0, 5100.0, 7000.0})
+      for (const double t : {-0.01, 0.0, 1.0 / 365 / 24, 1.0 / 365, 0.5})
+        for (const double price : {-1.0, 0.0, 0.01, 0.5, 3.0, 40.0, 150.0, 1600.0, 5100.0})
+          for (const double q : {0.0, 0.02}) {
+            const double s = 5000;
+            SCOPED_TRACE(testing::Message() << static_cast<int>(right) << " K " << k << " T " << t
+                                            << " price " << price << " q " << q);
+            const auto sigma = implied_vol(right, price, s, k, t, 0.04, q);
+            const auto delta = implied_delta(right, price, ExpiryTerms(s, t, 0.04, q), k);
+            ASSERT_EQ(delta.has_value(), sigma.has_value());
+            if (sigma) {
+              const double expected = bs_greeks(right, s, k, t, *sigma, 0.04, q).delta;
+              ASSERT_EQ(std::bit_cast<std::uint64_t>(*delta),
+                        std::bit_cast<std::uint64_t>(expected));
             }
           }
 }

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "engine/market/calendar.h"
-#include "engine/math/black_scholes.h"
 #include "engine/math/implied_vol.h"
 
 namespace engine::sim {
@@ -13,19 +12,12 @@ std::span<const std::optional<double>> ExpiryQuotes::deltas(types::OptionType ri
   const auto r = static_cast<std::size_t>(right);
   std::call_once(deltas_once_[r], [&] {
     const market::Snapshot& s = *snapshot_;
+    const math::ExpiryTerms expiry(s.spot, years_, s.rate, s.dividend_yield);
     std::vector<std::optional<double>>& out = deltas_[r];
     out.reserve(by_right_[r].size());
     for (std::uint32_t i : by_right_[r]) {
       const market::Quote& q = s.quotes[i];
-      const double mid = (q.bid + q.ask) / 2;
-      const std::optional<double> sigma =
-          math::implied_vol(right, mid, s.spot, q.strike, years_, s.rate, s.dividend_yield);
-      if (!sigma) {
-        out.emplace_back();
-        continue;
-      }
-      out.emplace_back(
-          math::bs_greeks(right, s.spot, q.strike, years_, *sigma, s.rate, s.dividend_yield).delta);
+      out.push_back(math::implied_delta(right, (q.bid + q.ask) / 2, expiry, q.strike));
     }
   });
   return deltas_[r];

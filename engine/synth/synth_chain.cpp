@@ -94,9 +94,9 @@ void fill_quotes(const SynthConfig& s, const std::vector<DayNumber>& expiries,
   for (const DayNumber expiry : expiries) {
     const double years =
         std::fmax(market::years_to_expiry(snap.time.date, snap.time.minute_et, expiry), 0.0);
+    const math::ExpiryTerms terms(snap.spot, years, s.rate, s.dividend_yield);
     for (const double strike : grid) {
-      const math::CallPut price =
-          math::bs_call_put(snap.spot, strike, years, s.implied_vol, s.rate, s.dividend_yield);
+      const math::CallPut price = math::bs_call_put(terms, strike, s.implied_vol);
       quote(OptionType::Call, price.call, strike, expiry);
       quote(OptionType::Put, price.put, strike, expiry);
     }
