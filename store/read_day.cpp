@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "engine/market/prefault.h"
 #include "store/day/day_file.h"
-#include "store/prefault.h"
 
 namespace store {
 
@@ -197,7 +197,7 @@ std::expected<std::vector<Snapshot>, StoreError> read_rows(engine::market::DayNu
     s.quotes.reserve((*counts)[m]);
   }
 
-  prefault_quote_lists(snapshots);
+  engine::market::prefault_quote_lists(snapshots);
   if (auto filled = fill(path, file, limits, slot, snapshots); !filled) {
     return std::unexpected(std::move(filled.error()));
   }

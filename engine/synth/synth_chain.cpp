@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <span>
 
 #include "engine/market/calendar.h"
+#include "engine/market/prefault.h"
 #include "engine/math/black_scholes.h"
 #include "engine/synth/normal_draws.h"
 
@@ -78,7 +80,8 @@ bool strike_grid(double spot, double signed_step, std::uint64_t each_side, std::
   return true;
 }
 
-// One bar's quotes: by expiry, then strike, the call before the put.
+// One bar's quotes, by expiry, then strike, the call before the put, into the room reserved
+// for them.
 void fill_quotes(const SynthConfig& s, const std::vector<DayNumber>& expiries,
                  const std::vector<double>& grid, Snapshot& snap) {
   const auto quote = [&](OptionType right, double price, double strike, DayNumber expiry) {
@@ -90,7 +93,6 @@ void fill_quotes(const SynthConfig& s, const std::vector<DayNumber>& expiries,
                                 .expiry = expiry,
                                 .right = right});
   };
-  snap.quotes.reserve(expiries.size() * grid.size() * 2);
   for (const DayNumber expiry : expiries) {
     const double years =
         std::fmax(market::years_to_expiry(snap.time.date, snap.time.minute_et, expiry), 0.0);
@@ -140,17 +142,22 @@ std::expected<std::vector<Snapshot>, SynthError> build(const SynthConfig& s) {
     }
     budget -= bars * (kSnapshotBytes + 2 * listed * grid.size() * kQuoteBytes);
 
-    std::uint64_t minute = market::kSessionStartMinute;
-    while (true) {
+    // The day's bars with room for their quotes, faulted in at once, then filled.
+    const std::size_t first = chain.size();
+    for (std::uint64_t minute = market::kSessionStartMinute;;
+         minute = std::min<std::uint64_t>(minute + step, market::kSessionEndMinute)) {
       Snapshot& snap = chain.emplace_back();
       snap.time = {day, static_cast<MinuteOfDay>(minute)};
-      snap.spot = spot;
       snap.rate = s.rate;
       snap.dividend_yield = s.dividend_yield;
-      fill_quotes(s, expiries, grid, snap);
+      snap.quotes.reserve(expiries.size() * grid.size() * 2);
       if (minute >= market::kSessionEndMinute) break;
-      spot *= std::exp(draws.next() * bar_vol - bar_vol * bar_vol / 2);
-      minute = std::min<std::uint64_t>(minute + step, market::kSessionEndMinute);
+    }
+    market::prefault_quote_lists(std::span(chain).subspan(first));
+    for (std::size_t b = first; b < chain.size(); ++b) {
+      if (b > first) spot *= std::exp(draws.next() * bar_vol - bar_vol * bar_vol / 2);
+      chain[b].spot = spot;
+      fill_quotes(s, expiries, grid, chain[b]);
     }
   }
   return chain;

@@ -1,13 +1,11 @@
-#include "store/prefault.h"
+#include "engine/market/prefault.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace store {
+namespace engine::market {
 namespace {
-
-using engine::market::Snapshot;
 
 TEST(PrefaultQuoteLists, KeepsTheQuotesAlreadyStoredAndTheirNeighbours) {
   std::vector<Snapshot> snapshots(64);
@@ -31,4 +29,4 @@ TEST(PrefaultQuoteLists, KeepsTheQuotesAlreadyStoredAndTheirNeighbours) {
 }
 
 }  // namespace
-}  // namespace store
+}  // namespace engine::market

@@ -1,4 +1,4 @@
-#include "store/prefault.h"
+#include "engine/market/prefault.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace store {
+namespace engine::market {
 
-void prefault_quote_lists(std::span<const engine::market::Snapshot> snapshots) {
+void prefault_quote_lists(std::span<const Snapshot> snapshots) {
 #ifdef MADV_POPULATE_WRITE
   std::uintptr_t low = UINTPTR_MAX, high = 0, bytes = 0;
-  for (const engine::market::Snapshot& s : snapshots) {
+  for (const Snapshot& s : snapshots) {
     if (s.quotes.capacity() == 0) continue;
     const auto begin = reinterpret_cast<std::uintptr_t>(s.quotes.data());
-    const std::uintptr_t end = begin + s.quotes.capacity() * sizeof(engine::market::Quote);
+    const std::uintptr_t end = begin + s.quotes.capacity() * sizeof(Quote);
     low = std::min(low, begin);
     high = std::max(high, end);
     bytes += end - begin;
@@ -30,4 +30,4 @@ void prefault_quote_lists(std::span<const engine::market::Snapshot> snapshots) {
 #endif
 }
 
-}  // namespace store
+}  // namespace engine::market
