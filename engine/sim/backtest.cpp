@@ -57,6 +57,9 @@ DayNumber earliest_expiry(const OpenPosition& position) {
   return earliest;
 }
 
+// How many bars ahead the quotes of the open legs are asked for (position.h).
+constexpr std::size_t kPrefetchBars = 8;
+
 // The outcome of one bar's entry attempt, for counting refused runs.
 enum class Attempt { Ended, Refused };
 
@@ -90,7 +93,14 @@ class Run {
       if (refused && !refused_before) ++skipped_entries_;
       refused_before = refused;
       // The last point is the final cash, known only after the end-of-data closes.
-      if (has_next) add_equity(snapshot.time, equity());
+      if (!has_next) continue;
+      add_equity(snapshot.time, equity());
+      // A few bars ahead, so that the loads of several bars are in flight at once.
+      if (i + kPrefetchBars < snapshots_.size()) {
+        for (const OpenPosition& position : open_) {
+          prefetch_quotes(position.quote_index, snapshots_[i + kPrefetchBars]);
+        }
+      }
     }
     close_at_end();
     add_equity(snapshots_.back().time, cash_);

@@ -211,6 +211,12 @@ std::optional<std::uint64_t> closing_prices(std::span<const FilledLeg> legs,
   return contracts;
 }
 
+void prefetch_quotes(std::span<const std::size_t> quote_index, const Snapshot& snapshot) {
+  for (const std::size_t at : quote_index) {
+    if (at < snapshot.quotes.size()) __builtin_prefetch(&snapshot.quotes[at]);
+  }
+}
+
 double position_value(std::span<const FilledLeg> legs, std::span<const double> prices,
                       double multiplier) {
   assert(prices.size() == legs.size());

@@ -123,6 +123,12 @@ std::optional<std::uint64_t> closing_prices(
     double slippage, double previous_day_spot, const market::Snapshot& snapshot, bool has_next,
     market::DayNumber next_date, std::vector<double>& marks);
 
+// Starts loading the quotes of `snapshot` that closing_prices will look at first for legs
+// with these quote indices, so that marking positions bar after bar does not wait on
+// memory for every leg (a large chain's bars lie megabytes apart). Only a hint: it changes
+// nothing and reads nothing.
+void prefetch_quotes(std::span<const std::size_t> quote_index, const market::Snapshot& snapshot);
+
 // The position's value at per-leg `prices`.
 double position_value(std::span<const FilledLeg> legs, std::span<const double> prices,
                       double multiplier);
