@@ -49,6 +49,14 @@ SnapshotIndex::SnapshotIndex(const market::Snapshot& snapshot) {
     group.expiry_ = order[g];
     group.years_ = market::years_to_expiry(snapshot.time.date, snapshot.time.minute_et, order[g]);
   }
+  // Second pass: each group's quotes by right, in lists sized by a count first.
+  std::vector<std::uint32_t> counts(2 * count_);
+  for (std::size_t i = 0; i < snapshot.quotes.size(); ++i) {
+    ++counts[2 * group_by_quote[i] + static_cast<std::size_t>(snapshot.quotes[i].right)];
+  }
+  for (std::size_t g = 0; g < count_; ++g) {
+    for (std::size_t r = 0; r < 2; ++r) groups_[g].by_right_[r].reserve(counts[2 * g + r]);
+  }
   for (std::size_t i = 0; i < snapshot.quotes.size(); ++i) {
     const auto right = static_cast<std::size_t>(snapshot.quotes[i].right);
     groups_[group_by_quote[i]].by_right_[right].push_back(static_cast<std::uint32_t>(i));
