@@ -1,0 +1,119 @@
+// The rendering measurements behind the benchmarks ui/backtest_render and
+// ui/backtest_render/equity_23k (bench/ui_bench.cpp): starts the browser test host and
+// headless Chromium once, shows the Backtests screen, then answers each line read from
+// standard input with one line, the seconds from the page receiving a run's answer to the
+// frame after the result is on screen:
+//   trades    2,000 trades and a 1,580-point curve: the tiles, the equity chart and the
+//             whole table (its "Show all" pressed once beforehand)
+//   equity    23,000 curve points and 20 trades: the tiles and the equity chart, thinned
+//             to the plot's width
+// Each run answers a fresh result (the page's run is answered by the real back end, and
+// its answer replaced on the way), so nothing is reused from the run before.
+import { createInterface } from "node:readline";
+import { launchBrowser, rewriteAnswers, startHost } from "./harness.mjs";
+
+/** A result of the engine's shape: `trades` trades and `points` curve points, from a
+ *  seeded walk, so every run draws the same. */
+function result(trades, points, seed) {
+  let state = seed;
+  const random = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const curve = [];
+  let equity = 100_000;
+  for (let i = 0; i < points; i++) {
+    equity += (random() - 0.5) * 120;
+    curve.push({ time: { date: 20000 + Math.floor(i / 79), minute_et: 570 + 5 * (i % 79) }, equity });
+  }
+  const legs = (strike) =>
+    [["put", "short"], ["put", "long"], ["call", "short"], ["call", "long"]].map(([option_type, side], k) => ({
+      option_type, side, quantity: 1, strike: strike + 25 * (k - 1.5), expiry: 20000, entry_price: 2.4, exit_price: 1.2,
+    }));
+  const list = Array.from({ length: trades }, (_, i) => {
+    const pnl = (random() - 0.3) * 800;
+    return {
+      entry_time: { date: 20000 + i, minute_et: 575 }, exit_time: { date: 20000 + i, minute_et: 600 + (i % 300) },
+      exit_second: i % 60, reason: pnl > 0 ? "profit_target" : "stop_loss", entry_value: -300 - (i % 50),
+      exit_value: -300 - (i % 50) + pnl, commissions: 2.6, pnl, margin: 4760 + (i % 90), legs: legs(5000 + (i % 40)),
+    };
+  });
+  const wins = list.filter((t) => t.pnl > 0).length;
+  return {
+    trades: list,
+    equity_curve: curve,
+    stats: {
+      trades, wins, losses: trades - wins, win_rate: trades ? (wins / trades) * 100 : 0, total_pnl: equity - 100_000,
+      final_equity: equity, avg_win: 180, avg_loss: 640, profit_factor: 1.12, max_drawdown: 1779, max_drawdown_pct: 1.7,
+      cagr: 4.3, max_margin_used: 7373, max_margin_pct: 7.4, skipped_entries: 0,
+    },
+  };
+}
+
+const host = await startHost();
+const browser = await launchBrowser();
+const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
+const page = await context.newPage();
+// The moment each answer reaches the page, before the page's own handler sees it.
+await page.addInitScript(() => {
+  const Native = window.WebSocket;
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", (e) => {
+        if (typeof e.data === "string" && e.data.startsWith("a")) window.__answeredAt = performance.now();
+      });
+    }
+  };
+});
+let next = null;
+let seed = 1;
+await rewriteAnswers(page, (command, [after]) =>
+  command === "run_synthetic_backtest" && next ? [after, true, next] : undefined,
+);
+await page.goto(host.url);
+await page.getByRole("button", { name: "Backtests", exact: true }).click();
+const screen = page.locator(".section").nth(1);
+
+const pnlText = (r) =>
+  new Intl.NumberFormat("en-US", { style: "currency", currency: "USD" }).format(r.stats.total_pnl).replace(/^-\$0\.00$/, "$0.00");
+
+/** Runs once, answered with `answer`; resolves with the seconds from the answer's arrival
+ *  to the frame after its tiles, its equity chart and `rows` trades rows are in the page. */
+async function measure(answer, rows) {
+  next = answer;
+  await page.evaluate(
+    ({ rows, pnl }) => {
+      delete window.__answeredAt;
+      delete window.__shownAt;
+      const screen = document.querySelectorAll(".section")[1];
+      const shown = () =>
+        screen.querySelectorAll("table.trades tbody tr").length === rows &&
+        screen.querySelector(".stats .stat-value")?.textContent === pnl &&
+        screen.querySelector("path.equity") !== null;
+      new MutationObserver((_, observer) => {
+        if (window.__answeredAt === undefined || !shown()) return;
+        observer.disconnect();
+        // The frame that paints the result, then the task after it.
+        requestAnimationFrame(() => setTimeout(() => (window.__shownAt = performance.now()), 0));
+      }).observe(screen, { childList: true, subtree: true, characterData: true });
+    },
+    { rows, pnl: pnlText(answer) },
+  );
+  await screen.getByRole("button", { name: "Run backtest" }).click();
+  const ms = await (await page.waitForFunction(() => window.__shownAt && window.__shownAt - window.__answeredAt)).jsonValue();
+  await screen.getByRole("button", { name: "Run backtest" }).waitFor();
+  return ms / 1000;
+}
+
+// List every trade from now on, as a user who pressed "Show all" once.
+await measure(result(301, 100, seed++), 300);
+await screen.getByRole("button", { name: /^Show all/ }).click();
+
+console.log("ready");
+for await (const line of createInterface({ input: process.stdin })) {
+  let answer;
+  if (line === "trades") answer = result(2000, 1580, seed++);
+  else if (line === "equity") answer = result(20, 23_000, seed++);
+  else break;
+  console.log(String(await measure(answer, answer.trades.length)));
+}
+await browser.close();
+await host.stop();

@@ -1,0 +1,237 @@
+// The Strategies screen in a real browser against the real command handler and library
+// file, tried as a new user would: edit, save, reload, pick, delete; the state line after
+// every kind of edit; names and errors as text.
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { openShell } from "./harness.mjs";
+
+/** The screen's parts, found as a user finds them: by label, role and text. */
+function screen(page) {
+  const section = page.locator(".section").nth(0);
+  const fact = (label) => section.locator(".strip .fact", { hasText: label }).locator(".fact-value");
+  const field = (label) => section.locator("label.field", { hasText: label }).locator("input, select");
+  const block = (title) => section.locator("section.block", { has: page.getByRole("heading", { name: title, exact: true }) });
+  const leg = (row) => block("Legs").locator("tbody tr").nth(row);
+  return {
+    section,
+    title: () => section.locator(".strip-title").textContent(),
+    state: () => fact("State").textContent(),
+    saved: () => fact("Library").textContent(),
+    field,
+    block,
+    leg,
+    legField: (row, label) => leg(row).getByLabel(label, { exact: true }),
+    library: () => section.getByLabel("Saved strategies"),
+    button: (name) => section.getByRole("button", { name, exact: true }),
+    error: () => block("Library").locator("p.error"),
+  };
+}
+
+/** Answers the next confirmation with `accept` and resolves with its question. */
+function nextDialog(page, accept) {
+  return new Promise((resolve) =>
+    page.once("dialog", async (d) => {
+      const question = d.message();
+      await (accept ? d.accept() : d.dismiss());
+      resolve(question);
+    }),
+  );
+}
+
+function libraryFile(bench) {
+  return JSON.parse(readFileSync(join(bench.host.dataDir, "strategies.json"), "utf8"));
+}
+
+describe("a new user on the Strategies screen", () => {
+  let bench;
+  let s;
+  before(async () => {
+    bench = await openShell();
+    s = screen(bench.page);
+    await s.section.locator(".strip-title", { hasText: "0DTE iron condor" }).waitFor();
+  });
+  after(() => bench?.close());
+
+  it("starts on the engine's demonstration strategy, unsaved", async () => {
+    assert.equal(await s.title(), "0DTE iron condor");
+    assert.equal(await s.state(), "unsaved changes");
+    assert.equal(await s.saved(), "0 saved");
+    assert.equal(await s.field("Underlying").inputValue(), "SYNTH");
+    assert.equal(await s.block("Legs").locator("tbody tr").count(), 4);
+    assert.equal(await s.button("Delete").isDisabled(), true);
+    await bench.screenshot("strategies-start");
+  });
+
+  it("edits a leg and an exit rule, saves, and reads saved", async () => {
+    await s.legField(2, "Qty").fill("2");
+    await s.legField(1, "Strike by").selectOption({ label: "delta" });
+    await s.legField(1, "DTE").fill("7");
+    await s.field("Stop loss %").fill("150");
+    await s.field("Profit target %").fill("");
+    assert.equal(await s.field("Profit target %").getAttribute("placeholder"), "off");
+    await s.button("Save strategy").click();
+    await s.section.locator(".strip .fact", { hasText: "State" }).getByText("saved", { exact: true }).waitFor();
+    assert.equal(await s.saved(), "1 saved");
+    assert.equal(await s.library().inputValue(), "0DTE iron condor");
+    assert.equal(await s.button("Delete").isDisabled(), false);
+
+    const [stored] = libraryFile(bench);
+    assert.equal(stored.legs[2].quantity, 2);
+    assert.deepEqual(stored.legs[1].strike, { mode: "delta", value: 0.16 });
+    assert.equal(stored.legs[1].dte_override, 7);
+    assert.equal(stored.exit.stop_loss_pct, 150);
+    assert.equal(stored.exit.profit_target_pct, null);
+    await bench.screenshot("strategies-saved");
+  });
+
+  it("reads unsaved after an edit and saved again once it is edited back", async () => {
+    await s.field("Max open").fill("3");
+    assert.equal(await s.state(), "unsaved changes");
+    await s.field("Max open").fill("1");
+    assert.equal(await s.state(), "saved");
+  });
+
+  it("reloads the list from the file and picks the saved strategy over the fresh default", async () => {
+    await bench.page.reload();
+    await s.section.locator(".strip .fact", { hasText: "Library" }).getByText("1 saved").waitFor();
+    // The page keeps nothing: the editor holds the default strategy again, which differs
+    // from the saved one of the same name.
+    assert.equal(await s.legField(2, "Qty").inputValue(), "1");
+    assert.equal(await s.state(), "unsaved changes");
+    // Picking the saved entry asks first; declining keeps the default.
+    const names = await s.library().locator("option").allTextContents();
+    assert.deepEqual(names, ["0DTE iron condor"]);
+    await s.field("Name").fill("Scratch");
+    assert.deepEqual(await s.library().locator("option").allTextContents(), ["Scratch", "0DTE iron condor"]);
+    let question = nextDialog(bench.page, false);
+    await s.library().selectOption("0DTE iron condor");
+    assert.equal(await question, "Discard unsaved changes to Scratch?");
+    assert.equal(await s.title(), "Scratch");
+    assert.equal(await s.library().inputValue(), "");
+    question = nextDialog(bench.page, true);
+    await s.library().selectOption("0DTE iron condor");
+    await question;
+    assert.equal(await s.title(), "0DTE iron condor");
+    assert.equal(await s.state(), "saved");
+    assert.equal(await s.legField(2, "Qty").inputValue(), "2");
+    assert.equal(await s.field("Stop loss %").inputValue(), "150");
+  });
+
+  it("deletes only after the question is answered yes", async () => {
+    let question = nextDialog(bench.page, false);
+    await s.button("Delete").click();
+    assert.equal(await question, "Delete 0DTE iron condor from the library?");
+    assert.equal(await s.saved(), "1 saved");
+    question = nextDialog(bench.page, true);
+    await s.button("Delete").click();
+    await question;
+    await s.section.locator(".strip .fact", { hasText: "Library" }).getByText("0 saved").waitFor();
+    assert.deepEqual(libraryFile(bench), []);
+    // The last saved strategy gone, the editor holds a fresh default one.
+    assert.equal(await s.legField(2, "Qty").inputValue(), "1");
+    assert.equal(await s.state(), "unsaved changes");
+    assert.deepEqual(bench.errors, []);
+  });
+});
+
+describe("saving what the editor built", () => {
+  let bench;
+  let s;
+  before(async () => {
+    bench = await openShell();
+    s = screen(bench.page);
+    await s.section.locator(".strip-title", { hasText: "0DTE iron condor" }).waitFor();
+  });
+  after(() => bench?.close());
+
+  async function saveAndRead() {
+    await s.button("Save strategy").click();
+    await bench.page.waitForFunction(() => !document.querySelector(".section .strip .run")?.disabled);
+    await s.section.locator(".strip .fact", { hasText: "State" }).locator(".fact-value").filter({ hasText: /saved/ }).waitFor();
+    return s.state();
+  }
+
+  const EDITS = [
+    ["a new leg", () => s.button("Add leg").click()],
+    ["every N days", () => s.field("Frequency").selectOption({ label: "every N days" })],
+    ["a strike price", () => s.legField(0, "Strike by").selectOption({ label: "strike price" })],
+    ["sizing by capital", () => s.field("Size by").selectOption({ label: "% of capital" })],
+    ["a rule turned on", () => s.field("At DTE").fill("0")],
+    ["a rule turned off", () => s.field("Time ET").last().fill("")],
+  ];
+  for (const [what, edit] of EDITS) {
+    it(`reads saved straight after saving ${what}`, async () => {
+      await edit();
+      assert.equal(await saveAndRead(), "saved");
+    });
+  }
+
+  it("defaults a strike price to 4700 without a loaded chain", async () => {
+    assert.equal(await s.legField(0, "Value").inputValue(), "4700");
+  });
+
+  it("saves under the trimmed name and then replaces that one entry", async () => {
+    await s.field("Name").fill("  Wide condor ");
+    assert.equal(await saveAndRead(), "saved");
+    assert.equal(await s.field("Name").inputValue(), "Wide condor");
+    assert.equal(await s.title(), "Wide condor");
+    await s.field("Max open").fill("2");
+    assert.equal(await saveAndRead(), "saved");
+    const names = (await bench.call("saved_strategies")).value.map((x) => x.name);
+    assert.deepEqual(names, ["0DTE iron condor", "Wide condor"]);
+  });
+
+  it("upper-cases the underlying as typed, and refuses a blank name with the library's sentence", async () => {
+    await s.field("Underlying").fill("spx");
+    assert.equal(await s.field("Underlying").inputValue(), "SPX");
+    await s.field("Name").fill("   ");
+    assert.equal(await s.title(), "Unnamed strategy");
+    await s.button("Save strategy").click();
+    await s.error().waitFor();
+    assert.equal(await s.error().textContent(), "A strategy needs a name to be saved under.");
+    assert.equal(await s.saved(), "2 saved");
+    await bench.screenshot("strategies-unnamed");
+    // The next save clears the line.
+    await s.field("Name").fill("SPX condor");
+    assert.equal(await saveAndRead(), "saved");
+    assert.equal(await s.error().count(), 0);
+    assert.deepEqual(bench.errors, []);
+  });
+});
+
+describe("a hand-edited library", () => {
+  it("shows its names and its reader's error as text, never as markup", async () => {
+    const dataDir = mkdtempSync(join(tmpdir(), "quandrel-e2e-"));
+    try {
+      const bench0 = await openShell({ dataDir });
+      const spec = (await bench0.call("default_strategy")).value;
+      await bench0.close();
+      writeFileSync(join(dataDir, "strategies.json"), JSON.stringify([{ ...spec, name: "<b>bold</b>" }]));
+      let bench = await openShell({ dataDir });
+      let s = screen(bench.page);
+      await s.section.locator(".strip .fact", { hasText: "Library" }).getByText("1 saved").waitFor();
+      const question = nextDialog(bench.page, true);
+      await s.library().selectOption("<b>bold</b>");
+      await question;
+      assert.equal(await s.title(), "<b>bold</b>");
+      assert.equal(await s.section.locator("b").count(), 0);
+      await bench.close();
+
+      writeFileSync(join(dataDir, "strategies.json"), '[{"name": "<i>x</i>"}]');
+      bench = await openShell({ dataDir });
+      s = screen(bench.page);
+      await s.error().waitFor();
+      const text = await s.error().textContent();
+      assert.match(text, /^strategies\.json is not readable as strategies \(.+\)\.$/);
+      assert.equal(await s.section.locator("p.error i").count(), 0);
+      await bench.screenshot("strategies-unreadable-library");
+      assert.deepEqual(bench.errors, []);
+      await bench.close();
+    } finally {
+      rmSync(dataDir, { recursive: true, force: true });
+    }
+  });
+});
