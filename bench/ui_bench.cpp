@@ -1,37 +1,50 @@
-// ui/first_paint: the time from starting a navigation in headless Chromium to the shell's
-// tabs being shown, against the browser test host, beside the time to load an empty page
-// from the same host (ui/first_paint/blank). The counter vs_blank is the shell's mean over
-// the blank page's; the interface should stay under 3.
+// The interface in headless Chromium against the browser test host. Each benchmark drives
+// one long-lived Node process (a script in ui/e2e/) that keeps the host and the browser
+// running between measurements: it prints "ready", then answers each line it reads with
+// one line, the seconds the page's own clock measured.
 //
-// Both benchmarks drive one Node process (ui/e2e/first_paint.mjs), which keeps the host and
-// the browser running between navigations; each navigation opens a fresh page.
+// ui/first_paint: from starting a navigation to the shell's tabs being shown, beside the
+// time to load an empty page from the same host (ui/first_paint/blank). The counter
+// vs_blank is the shell's mean over the blank page's; the interface should stay under 3.
+// Each navigation opens a fresh page (ui/e2e/first_paint.mjs).
+//
+// ui/backtest_render: from a run's answer reaching the page to the frame after its tiles,
+// its equity chart and a 2,000-trade table are in the document; should stay under 100 ms.
+// ui/backtest_render/equity_23k: from the answer of a run with a 23,000-point equity curve
+// to its tiles and chart being laid out (the curve thinned to the plot's width); should
+// stay under one 16 ms frame (ui/e2e/backtest_render.mjs).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <map>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-class FirstPaint {
+class NodeDriver {
  public:
-  static FirstPaint& instance() {
-    static FirstPaint driver;
-    return driver;
+  // The process of `script` (a file in ui/e2e/), started on first use and kept until the
+  // benchmark program ends.
+  static NodeDriver& of(const std::string& script) {
+    static std::map<std::string, NodeDriver*> drivers;
+    auto [at, fresh] = drivers.try_emplace(script, nullptr);
+    if (fresh) at->second = new NodeDriver(script);
+    return *at->second;
   }
 
-  double navigate(const char* kind) {
+  // Sends one request line and answers the seconds it measured.
+  double measure(const char* kind) {
     std::fprintf(to_, "%s\n", kind);
     std::fflush(to_);
     return std::stod(line());
   }
 
  private:
-  FirstPaint() {
+  explicit NodeDriver(const std::string& script) : script_(script) {
+    const std::string path = QUANDREL_SOURCE_DIR "/ui/e2e/" + script;
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("no pipe");
     const pid_t child = fork();
@@ -41,56 +54,79 @@ class FirstPaint {
       close(in[1]);
       close(out[0]);
       setenv("QUANDREL_BROWSER_HOST", QUANDREL_BROWSER_HOST, 1);
-      execlp("node", "node", QUANDREL_SOURCE_DIR "/ui/e2e/first_paint.mjs", nullptr);
+      execlp("node", "node", path.c_str(), nullptr);
       _exit(127);
     }
     close(in[0]);
     close(out[1]);
     to_ = fdopen(in[1], "w");
     from_ = fdopen(out[0], "r");
-    if (line() != "ready") throw std::runtime_error("ui/e2e/first_paint.mjs did not start");
+    if (line() != "ready") throw std::runtime_error(script_ + " did not start");
   }
 
   std::string line() {
     char buffer[256];
     if (std::fgets(buffer, sizeof buffer, from_) == nullptr) {
-      throw std::runtime_error("ui/e2e/first_paint.mjs ended");
+      throw std::runtime_error(script_ + " ended");
     }
     std::string text(buffer);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
 
+  std::string script_;
   FILE* to_ = nullptr;
   FILE* from_ = nullptr;
 };
 
+// Times `kind` of `script` once per iteration; answers the mean seconds.
+double run(benchmark::State& state, const char* script, const char* kind) {
+  double total = 0;
+  for (auto _ : state) {
+    const double seconds = NodeDriver::of(script).measure(kind);
+    total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  return total / static_cast<double>(state.iterations());
+}
+
 double blank_mean = 0;
 
 void BM_FirstPaintBlank(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    const double seconds = FirstPaint::instance().navigate("blank");
-    total += seconds;
-    state.SetIterationTime(seconds);
-  }
-  blank_mean = total / static_cast<double>(state.iterations());
+  blank_mean = run(state, "first_paint.mjs", "blank");
 }
 
 void BM_FirstPaintShell(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    const double seconds = FirstPaint::instance().navigate("shell");
-    total += seconds;
-    state.SetIterationTime(seconds);
-  }
-  if (blank_mean > 0) {
-    state.counters["vs_blank"] = total / static_cast<double>(state.iterations()) / blank_mean;
-  }
+  const double mean = run(state, "first_paint.mjs", "shell");
+  if (blank_mean > 0) state.counters["vs_blank"] = mean / blank_mean;
+}
+
+void BM_BacktestRender(benchmark::State& state) { run(state, "backtest_render.mjs", "trades"); }
+
+void BM_BacktestRenderEquity(benchmark::State& state) {
+  run(state, "backtest_render.mjs", "equity");
 }
 
 }  // namespace
 
 // The blank page first, so the shell's counter can name its ratio to it.
-BENCHMARK(BM_FirstPaintBlank)->Name("ui/first_paint/blank")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FirstPaintShell)->Name("ui/first_paint")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstPaintBlank)
+    ->Name("ui/first_paint/blank")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_FirstPaintShell)
+    ->Name("ui/first_paint")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_BacktestRender)
+    ->Name("ui/backtest_render")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_BacktestRenderEquity)
+    ->Name("ui/backtest_render/equity_23k")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);

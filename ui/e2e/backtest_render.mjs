@@ -1,16 +1,18 @@
 // The rendering measurements behind the benchmarks ui/backtest_render and
 // ui/backtest_render/equity_23k (bench/ui_bench.cpp): starts the browser test host and
-// headless Chromium once, shows the Backtests screen, then answers each line read from
-// standard input with one line, the seconds from the page receiving a run's answer to the
-// frame after the result is on screen:
+// headless Chromium once, shows the Backtests screen, prints "ready", then answers each
+// line read from standard input with one line of seconds, from the page receiving a run's
+// answer to the result being shown:
 //   trades    2,000 trades and a 1,580-point curve: the tiles, the equity chart and the
-//             whole table (its "Show all" pressed once beforehand)
+//             whole table (its "Show all" pressed once beforehand), until the frame after
+//             they entered the document
 //   equity    23,000 curve points and 20 trades: the tiles and the equity chart, thinned
-//             to the plot's width
+//             to the plot's width, until they are in the document and laid out (what one
+//             frame must hold, without the wait for the next frame)
 // Each run answers a fresh result (the page's run is answered by the real back end, and
-// its answer replaced on the way), so nothing is reused from the run before.
+// that answer replaced as it reaches the page), so nothing is reused from the run before.
 import { createInterface } from "node:readline";
-import { launchBrowser, rewriteAnswers, startHost } from "./harness.mjs";
+import { launchBrowser, startHost } from "./harness.mjs";
 
 /** A result of the engine's shape: `trades` trades and `points` curve points, from a
  *  seeded walk, so every run draws the same. */
@@ -51,23 +53,36 @@ const host = await startHost();
 const browser = await launchBrowser();
 const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
 const page = await context.newPage();
-// The moment each answer reaches the page, before the page's own handler sees it.
+// The page's socket, wrapped before the bridge opens it: the answer to a run is replaced by
+// the prepared result (`window.__nextAnswer`, its JSON text, handed over before the run),
+// and the moment it is passed on to the bridge is noted. Replacing it in the page keeps
+// the transfer of a large answer out of what is measured.
 await page.addInitScript(() => {
   const Native = window.WebSocket;
   window.WebSocket = class extends Native {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener("message", (e) => {
-        if (typeof e.data === "string" && e.data.startsWith("a")) window.__answeredAt = performance.now();
-      });
+    #runs = new Set();
+    send(frame) {
+      const end = frame.indexOf("\n");
+      if (JSON.parse(frame.slice(end + 1))[1] === "run_synthetic_backtest") this.#runs.add(frame.slice(0, end));
+      super.send(frame);
+    }
+    addEventListener(type, listener, ...rest) {
+      if (type !== "message") return super.addEventListener(type, listener, ...rest);
+      return super.addEventListener("message", (event) => {
+        const text = String(event.data);
+        const end = text.indexOf("\n");
+        const id = text.slice(1, end);
+        if (text[0] !== "a" || !this.#runs.delete(id) || window.__nextAnswer === undefined) return listener(event);
+        const [after] = JSON.parse(text.slice(end + 1));
+        const replaced = new MessageEvent("message", { data: `a${id}\n[${after},true,${window.__nextAnswer}]` });
+        delete window.__nextAnswer;
+        window.__answeredAt = performance.now();
+        return listener(replaced);
+      }, ...rest);
     }
   };
 });
-let next = null;
 let seed = 1;
-await rewriteAnswers(page, (command, [after]) =>
-  command === "run_synthetic_backtest" && next ? [after, true, next] : undefined,
-);
 await page.goto(host.url);
 await page.getByRole("button", { name: "Backtests", exact: true }).click();
 const screen = page.locator(".section").nth(1);
@@ -76,11 +91,12 @@ const pnlText = (r) =>
   new Intl.NumberFormat("en-US", { style: "currency", currency: "USD" }).format(r.stats.total_pnl).replace(/^-\$0\.00$/, "$0.00");
 
 /** Runs once, answered with `answer`; resolves with the seconds from the answer's arrival
- *  to the frame after its tiles, its equity chart and `rows` trades rows are in the page. */
-async function measure(answer, rows) {
-  next = answer;
+ *  until its tiles, its equity chart and `rows` trades rows are in the page and laid out,
+ *  and with `frame`, until the frame after that. */
+async function measure(answer, rows, frame) {
   await page.evaluate(
-    ({ rows, pnl }) => {
+    ({ answer, rows, pnl, frame }) => {
+      window.__nextAnswer = answer;
       delete window.__answeredAt;
       delete window.__shownAt;
       const screen = document.querySelectorAll(".section")[1];
@@ -91,11 +107,14 @@ async function measure(answer, rows) {
       new MutationObserver((_, observer) => {
         if (window.__answeredAt === undefined || !shown()) return;
         observer.disconnect();
+        void screen.getBoundingClientRect(); // style and layout now
+        const shownAt = () => (window.__shownAt = performance.now());
         // The frame that paints the result, then the task after it.
-        requestAnimationFrame(() => setTimeout(() => (window.__shownAt = performance.now()), 0));
+        if (frame) requestAnimationFrame(() => setTimeout(shownAt, 0));
+        else shownAt();
       }).observe(screen, { childList: true, subtree: true, characterData: true });
     },
-    { rows, pnl: pnlText(answer) },
+    { answer: JSON.stringify(answer), rows, pnl: pnlText(answer), frame },
   );
   await screen.getByRole("button", { name: "Run backtest" }).click();
   const ms = await (await page.waitForFunction(() => window.__shownAt && window.__shownAt - window.__answeredAt)).jsonValue();
@@ -104,7 +123,7 @@ async function measure(answer, rows) {
 }
 
 // List every trade from now on, as a user who pressed "Show all" once.
-await measure(result(301, 100, seed++), 300);
+await measure(result(301, 100, seed++), 300, true);
 await screen.getByRole("button", { name: /^Show all/ }).click();
 
 console.log("ready");
@@ -113,7 +132,7 @@ for await (const line of createInterface({ input: process.stdin })) {
   if (line === "trades") answer = result(2000, 1580, seed++);
   else if (line === "equity") answer = result(20, 23_000, seed++);
   else break;
-  console.log(String(await measure(answer, answer.trades.length)));
+  console.log(String(await measure(answer, answer.trades.length, line === "trades")));
 }
 await browser.close();
 await host.stop();
