@@ -104,6 +104,10 @@ describe("chart number texts", () => {
     [-0.01, 0.5, "$0.0"],
     [2_250_000, 250_000, "$2.3m"],
     [2_250_000, 50_000, "$2.25m"],
+    // Ticks closer than the unit's decimals tell apart read in grouped dollars.
+    [2_250_000, 5_000, "$2,250,000"],
+    [100_008.3, 8.3, "$100,008"],
+    [100_000.1667, 0.1667, "$100,000.2"],
   ])("short money of %d with a step of %d reads %s", (amount, step, text) => {
     expect(formatShortMoney(amount, step)).toBe(text);
   });

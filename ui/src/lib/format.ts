@@ -129,14 +129,31 @@ export function decimalsForStep(step: number, least: number): number {
   return Math.min(20, Math.max(least, Math.ceil(-Math.log10(step) - 1e-9)));
 }
 
+// The units of the short money format, largest first, with the most decimals each shows
+// before a label moves to the next smaller unit: "$2.25m", "$100.5k", then whole dollars.
+const SHORT_UNITS = [
+  { size: 1_000_000, suffix: "m", least: 1, most: 2 },
+  { size: 1_000, suffix: "k", least: 0, most: 1 },
+] as const;
+
 /** The short money format of chart labels: "-$1k", "$1.5m", "$12". A `step` (the distance
  *  between neighbouring axis labels) adds the decimals that keep neighbours apart, so
- *  ticks 451 dollars apart read "$99.1k", "$99.5k", never "$99k", "$100k", "$100k". */
+ *  ticks 451 dollars apart read "$99.1k", "$99.5k", never "$99k", "$100k", "$100k". Ticks
+ *  closer than a unit's decimals can tell apart (a nearly flat curve) read in grouped
+ *  dollars, "$100,000.2", rather than in ever longer thousands. */
 export function formatShortMoney(amount: number, step = 0): string {
   const a = Math.abs(amount);
-  let body: string;
-  if (a >= 1_000_000) body = `${(a / 1_000_000).toFixed(decimalsForStep(step / 1_000_000, 1))}m`;
-  else if (a >= 1_000) body = `${(a / 1_000).toFixed(decimalsForStep(step / 1_000, 0))}k`;
-  else body = a.toFixed(decimalsForStep(step, 0));
+  let body: string | undefined;
+  for (const unit of SHORT_UNITS) {
+    if (a < unit.size) continue;
+    const digits = decimalsForStep(step / unit.size, unit.least);
+    if (digits <= unit.most) body = `${(a / unit.size).toFixed(digits)}${unit.suffix}`;
+    break;
+  }
+  body ??= a >= 1_000 ? groupedDollars(a, decimalsForStep(step, 0)) : a.toFixed(decimalsForStep(step, 0));
   return amount < 0 && /[1-9]/.test(body) ? `-$${body}` : `$${body}`;
+}
+
+function groupedDollars(a: number, digits: number): string {
+  return new Intl.NumberFormat(LOCALE, { minimumFractionDigits: digits, maximumFractionDigits: digits }).format(a);
 }
