@@ -92,8 +92,13 @@ export function StrategiesScreen({ spec, onChange }: StrategiesProps) {
     setError(null);
     try {
       const list = await commands.deleteStrategy(trimName(current.name));
-      setLibrary(list);
-      replace(list.length > 0 ? list[0] : await commands.defaultStrategy());
+      // The list and the editor change in one render, so the deleted strategy is never
+      // shown as unsaved changes beside the shorter list.
+      try {
+        replace(list.length > 0 ? list[0] : await commands.defaultStrategy());
+      } finally {
+        setLibrary(list);
+      }
     } catch (e) {
       setError(errorSentence(e));
     } finally {
