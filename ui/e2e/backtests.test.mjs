@@ -225,29 +225,24 @@ describe("a run while another tab is shown", () => {
 });
 
 describe("strategies the engine refuses or that never trade", () => {
-  let dataDir;
   let bench;
   let s;
   before(async () => {
-    dataDir = mkdtempSync(join(tmpdir(), "quandrel-e2e-"));
-    const probe = await openShell({ dataDir });
-    const spec = (await probe.call("default_strategy")).value;
-    await probe.close();
+    bench = await openShell();
+    s = screen(bench.page);
+    const spec = (await bench.call("default_strategy")).value;
     writeFileSync(
-      join(dataDir, "strategies.json"),
+      join(bench.host.dataDir, "strategies.json"),
       JSON.stringify([
         { ...spec, name: "A no legs", legs: [] },
         { ...spec, name: "B never enters", entry: { ...spec.entry, time_et: "23:00" } },
         { ...spec, name: "C bad time", entry: { ...spec.entry, time_et: "9:3x" } },
       ]),
     );
-    bench = await openShell({ dataDir });
-    s = screen(bench.page);
+    // The page keeps nothing, so a reload reads the library as a new start would.
+    await bench.page.reload();
   });
-  after(async () => {
-    await bench?.close();
-    rmSync(dataDir, { recursive: true, force: true });
-  });
+  after(() => bench?.close());
 
   async function pick(name) {
     await bench.page.getByRole("button", { name: "Strategies", exact: true }).click();

@@ -2,8 +2,7 @@
 // file, tried as a new user would: edit, save, reload, pick, delete; the state line after
 // every kind of edit; names and errors as text.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { openShell } from "./harness.mjs";
@@ -204,34 +203,31 @@ describe("saving what the editor built", () => {
 
 describe("a hand-edited library", () => {
   it("shows its names and its reader's error as text, never as markup", async () => {
-    const dataDir = mkdtempSync(join(tmpdir(), "quandrel-e2e-"));
+    const bench = await openShell();
     try {
-      const bench0 = await openShell({ dataDir });
-      const spec = (await bench0.call("default_strategy")).value;
-      await bench0.close();
-      writeFileSync(join(dataDir, "strategies.json"), JSON.stringify([{ ...spec, name: "<b>bold</b>" }]));
-      let bench = await openShell({ dataDir });
-      let s = screen(bench.page);
+      const s = screen(bench.page);
+      const library = join(bench.host.dataDir, "strategies.json");
+      const spec = (await bench.call("default_strategy")).value;
+      // The page keeps nothing, so a reload reads the file as a new start would.
+      writeFileSync(library, JSON.stringify([{ ...spec, name: "<b>bold</b>" }]));
+      await bench.page.reload();
       await s.section.locator(".strip .fact", { hasText: "Library" }).getByText("1 saved").waitFor();
       const question = nextDialog(bench.page, true);
       await s.library().selectOption("<b>bold</b>");
       await question;
       assert.equal(await s.title(), "<b>bold</b>");
       assert.equal(await s.section.locator("b").count(), 0);
-      await bench.close();
 
-      writeFileSync(join(dataDir, "strategies.json"), '[{"name": "<i>x</i>"}]');
-      bench = await openShell({ dataDir });
-      s = screen(bench.page);
+      writeFileSync(library, '[{"name": "<i>x</i>"}]');
+      await bench.page.reload();
       await s.error().waitFor();
       const text = await s.error().textContent();
       assert.match(text, /^strategies\.json is not readable as strategies \(.+\)\.$/);
       assert.equal(await s.section.locator("p.error i").count(), 0);
       await bench.screenshot("strategies-unreadable-library");
       assert.deepEqual(bench.errors, []);
-      await bench.close();
     } finally {
-      rmSync(dataDir, { recursive: true, force: true });
+      await bench.close();
     }
   });
 });
