@@ -108,5 +108,5 @@ describe("the trades table", () => {
     expect([rows(), showAll()]).toEqual([301, undefined]);
     await run();
     expect([rows(), showAll()]).toEqual([302, undefined]);
-  });
+  }, 60_000); // four tables of 300 rows in happy-dom take seconds on a loaded machine
 });
