@@ -97,6 +97,8 @@ describe("a run on the generated chain", () => {
     assert.equal(cells[3], { profit_target: "profit target", stop_loss: "stop loss", time_of_day: "time exit" }[first.reason] ?? cells[3]);
     assert.equal(cells[6], money(first.pnl));
     await bench.screenshot("backtests-equity");
+    await s.rows().last().scrollIntoViewIfNeeded();
+    await bench.screenshot("backtests-trades");
   });
 
   it("draws every view of the result", async () => {
