@@ -88,6 +88,9 @@ describe("the command client", () => {
           req: { option_type: "call", spot: 100, strike: 100, years_to_expiry: 1, sigma: 0.2, rate: 0.05, dividend_yield: 0 },
         },
       ],
+      [commands.appVersion, "plugin:app|version", {}],
+      [commands.checkForUpdate, "plugin:updater|check", {}],
+      [commands.restart, "plugin:process|restart", {}],
     ];
     for (const [run] of calls) await run();
     expect(sent).toEqual(calls.map(([, command, args]) => ({ command, args })));
@@ -111,6 +114,26 @@ describe("the command client", () => {
     answer({ option_root: "SPXW" });
     await load;
     expect(channel.onmessage).toBeNull(); // late messages reach nobody
+  });
+
+  it("passes the install's event channel as onEvent and detaches it after a failure too", async () => {
+    let fail!: (v: unknown) => void;
+    const { sent, channels } = fakeBridge(() => new Promise((_, reject) => (fail = reject)));
+    const got: unknown[] = [];
+    const install = commands.downloadAndInstall((e) => got.push(e.event));
+
+    const [channel] = channels;
+    expect(sent[0]).toEqual({
+      command: "plugin:updater|download_and_install",
+      args: { onEvent: `__CHANNEL__:${channel.id}` },
+    });
+    channel.onmessage?.({ event: "Started", data: { contentLength: 2000 } });
+    channel.onmessage?.({ event: "Progress", data: { chunkLength: 500 } });
+    expect(got).toEqual(["Started", "Progress"]);
+
+    fail("The package's signature does not verify.");
+    await expect(install).rejects.toBe("The package's signature does not verify.");
+    expect(channel.onmessage).toBeNull();
   });
 
   it("rejects with the back end's error value unchanged", async () => {

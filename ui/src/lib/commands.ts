@@ -12,6 +12,7 @@ import type {
   ChainSource,
   ChainSummary,
   DataSettings,
+  DownloadEvent,
   LoadProgress,
   PriceRequest,
   PriceResult,
@@ -21,6 +22,7 @@ import type {
   SweepResult,
   SweepSpec,
   TerminalVersion,
+  UpdateOffer,
 } from "./types";
 
 function bridge(): HostBridge {
@@ -70,20 +72,43 @@ export const cacheUsage = () => call<SeriesUsage[]>("cache_usage");
 export const clearCachedSeries = (key: SeriesKey) =>
   call<SeriesUsage[]>("clear_cached_series", { key });
 
-/** Loads a chain; `onProgress` receives the load's progress messages in order, and none
- *  after the load has answered (its channel is detached then). */
-export async function loadChain(
-  source: ChainSource,
-  request: ChainRequest,
-  onProgress?: (progress: LoadProgress) => void,
-): Promise<ChainSummary> {
-  const channel = new (bridge().Channel)((p) => onProgress?.(p as LoadProgress));
+/** Sends a command that carries an ordered channel as the argument `name`: `onMessage`
+ *  receives its messages in order, and none after the command has answered (the channel
+ *  is detached then). */
+async function callWithChannel<T, M>(
+  command: string,
+  name: string,
+  args: Record<string, unknown>,
+  onMessage?: (message: M) => void,
+): Promise<T> {
+  const channel = new (bridge().Channel)((m) => onMessage?.(m as M));
   try {
-    return await call<ChainSummary>("load_chain", { source, request, onProgress: channel });
+    return await call<T>(command, { ...args, [name]: channel });
   } finally {
     channel.onmessage = null;
   }
 }
+
+/** Loads a chain; `onProgress` receives the load's progress messages in order. */
+export const loadChain = (
+  source: ChainSource,
+  request: ChainRequest,
+  onProgress?: (progress: LoadProgress) => void,
+) => callWithChannel<ChainSummary, LoadProgress>("load_chain", "onProgress", { source, request }, onProgress);
 export const cancelLoad = () => call<null>("cancel_load");
 
 export const priceOption = (req: PriceRequest) => call<PriceResult>("price_option", { req });
+
+// The host's own facilities (platform/ipc/plugin.h names them and what the page may call).
+// Their failures are plain texts: one sentence the page shows as it stands.
+
+/** The running application's version, "1.0.6" for this release. */
+export const appVersion = () => call<string>("plugin:app|version");
+/** The update the release manifest offers, or null when nothing newer is offered. */
+export const checkForUpdate = () => call<UpdateOffer | null>("plugin:updater|check");
+/** Downloads, verifies and installs the update the last check offered, its progress
+ *  events on `onEvent` in order; answers once the new program is in place. */
+export const downloadAndInstall = (onEvent: (event: DownloadEvent) => void) =>
+  callWithChannel<null, DownloadEvent>("plugin:updater|download_and_install", "onEvent", {}, onEvent);
+/** Relaunches the installed program; the host quits once the new one has started. */
+export const restart = () => call<null>("plugin:process|restart");

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { errorSentence } from "./errors";
+import { errorSentence, keyCheckSentence } from "./errors";
 
 const theta = (error: string, detail?: unknown) => ({ error: "theta", detail: { error, detail } });
 const databento = (error: string, detail?: unknown) => ({ error: "databento", detail: { error, detail } });
@@ -226,5 +226,24 @@ describe("errorSentence", () => {
 
   it("never yields markup from a vendor text: it is returned as plain text", () => {
     expect(errorSentence(dbApi(500, "<b>x</b>"))).toBe("Databento answered 500. <b>x</b>");
+  });
+});
+
+describe("keyCheckSentence", () => {
+  it.each([429, 502, 503, 504])("words Databento's %d as the check's one request", (status) => {
+    expect(keyCheckSentence(dbApi(status, "slow down"))).toBe(
+      `Databento is limiting requests or unavailable (${status}). Wait a moment and save the key again.`,
+    );
+  });
+
+  it.each([
+    dbApi(401, ""),
+    dbApi(403, "License not accepted"),
+    dbApi(500, "Service down"),
+    databento("parse", "not a JSON array"),
+    { error: "settings", detail: { error: "io", detail: "permission denied" } },
+    "missing required key key",
+  ])("reads every other failure as errorSentence does: %j", (value) => {
+    expect(keyCheckSentence(value)).toBe(errorSentence(value));
   });
 });

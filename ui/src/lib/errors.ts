@@ -86,6 +86,9 @@ const theta: Family = ({ error, detail }) => {
   return undefined;
 };
 
+// Databento limiting requests or unavailable: a load retries these three times.
+const LIMITED_STATUSES = new Set([429, 502, 503, 504]);
+
 const databento: Family = ({ error, detail }) => {
   switch (error) {
     case "unreachable":
@@ -101,11 +104,9 @@ const databento: Family = ({ error, detail }) => {
             "This API key is not entitled to OPRA.PILLAR. Accept the OPRA licence in your Databento account, then save the key again.";
           return vendorText === "" ? head : `${head} Databento answered ${status}. ${vendorText}`;
         }
-        case 429:
-        case 502:
-        case 503:
-        case 504:
-          return `Databento kept timing out or limiting requests (${status}) after three retries. Load again to resume. Days already downloaded stay cached.`;
+      }
+      if (LIMITED_STATUSES.has(Number(status))) {
+        return `Databento kept timing out or limiting requests (${status}) after three retries. Load again to resume. Days already downloaded stay cached.`;
       }
       return vendorText === ""
         ? `Databento answered ${status}.`
@@ -245,4 +246,18 @@ export function errorSentence(value: unknown): string {
   const text = objectSentence(value);
   if (text !== "") return text;
   return sentence(kindWords(value)) || textOf(value);
+}
+
+/** The sentence of a failed key check (`save_databento_key`): as errorSentence, except that
+ *  Databento limiting requests or being unavailable reads as what happened to the one
+ *  request of the check, not as a load that retried three times and cached days. */
+export function keyCheckSentence(value: unknown): string {
+  if (isErrorObject(value) && value.error === "databento" && isErrorObject(value.detail)) {
+    const { error, detail } = value.detail;
+    const status = memberText(detail, "status");
+    if (error === "api" && LIMITED_STATUSES.has(Number(status))) {
+      return `Databento is limiting requests or unavailable (${status}). Wait a moment and save the key again.`;
+    }
+  }
+  return errorSentence(value);
 }

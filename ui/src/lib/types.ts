@@ -249,3 +249,14 @@ export interface PriceResult {
 
 export type BacktestCsv = "trades" | "equity" | "stats";
 export type TerminalVersion = "v3" | "v2";
+
+/** An update the host's updater offers; the page uses only its version. */
+export interface UpdateOffer {
+  version: string;
+}
+
+/** The updater's progress events, in the order sent on the install's channel. */
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength?: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };

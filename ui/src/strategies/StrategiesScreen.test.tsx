@@ -21,6 +21,8 @@ const commands = vi.hoisted(() => ({
   detectTerminal: vi.fn(),
   dataSettings: vi.fn(),
   cacheUsage: vi.fn(),
+  priceOption: vi.fn(),
+  appVersion: vi.fn(),
 }));
 vi.mock("../lib/commands", () => commands);
 
