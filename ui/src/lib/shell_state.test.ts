@@ -24,9 +24,8 @@ describe("the underlying rule", () => {
   it.each<[string, Shared, Parameters<typeof reduceShared>[1]]>([
     ["SYNTH typed while a chain is loaded", { strategy: strategy("SPX"), chain: chain("SPX") }, { strategy: strategy("SYNTH") }],
     ["SYNTH typed through an edit", { strategy: strategy("SYNT"), chain: chain("SPX") }, { strategy: (s) => ({ ...s, underlying: "SYNTH" }) }],
-    ["another chain of the same underlying", { strategy: strategy("SYNTH"), chain: chain("SPX") }, { chain: chain("SPX") }],
-  ])("keeps SYNTH on %s", (_, before, change) => {
-    expect(reduceShared(before, change).strategy?.underlying).toBe("SYNTH");
+  ])("moves the strategy on %s", (_, before, change) => {
+    expect(reduceShared(before, change).strategy?.underlying).toBe("SPX");
   });
 
   it.each(["QQQ", "synth", "SYNTH "])("leaves a strategy on %j alone", (underlying) => {

@@ -27,22 +27,18 @@ export function withUnderlyingRule(shared: Shared): Shared {
   return { chain, strategy: { ...strategy, underlying: chain.underlying } };
 }
 
-/** The rule applies when the loaded chain's underlying changes, and to the first strategy
- *  (which may answer after the chain). An edit or a strategy picked later keeps what it
- *  says, so "SYNTH" can be typed, and a saved strategy on it picked, while a chain is
- *  loaded. */
+/** The rule applies whenever either changes: a chain loaded later moves a strategy still
+ *  on "SYNTH" to its underlying, and so does a strategy that comes to say "SYNTH" (the
+ *  first one answered, one picked from the library, or "SYNTH" typed) while a chain is
+ *  loaded. An edit that changes nothing keeps the state as it is. */
 export function reduceShared(shared: Shared, change: SharedChange): Shared {
-  if ("chain" in change) {
-    const next = { ...shared, chain: change.chain };
-    const moved = change.chain !== null && change.chain.underlying !== shared.chain?.underlying;
-    return moved ? withUnderlyingRule(next) : next;
-  }
+  if ("chain" in change) return withUnderlyingRule({ ...shared, chain: change.chain });
   const update = change.strategy;
-  if (typeof update !== "function") {
-    const next = { ...shared, strategy: update };
-    return shared.strategy === null ? withUnderlyingRule(next) : next;
+  if (typeof update === "function") {
+    if (shared.strategy === null) return shared;
+    const strategy = update(shared.strategy);
+    if (strategy === shared.strategy) return shared;
+    return withUnderlyingRule({ ...shared, strategy });
   }
-  if (shared.strategy === null) return shared;
-  const strategy = update(shared.strategy);
-  return strategy === shared.strategy ? shared : { ...shared, strategy };
+  return withUnderlyingRule({ ...shared, strategy: update });
 }
