@@ -3,10 +3,12 @@
 // running between measurements: it prints "ready", then answers each line it reads with
 // one line, the seconds the page's own clock measured.
 //
-// ui/first_paint: from starting a navigation to the shell's tabs being shown, beside the
-// time to load an empty page from the same host (ui/first_paint/blank). The counter
-// vs_blank is the shell's mean over the blank page's; the interface should stay under 3.
-// Each navigation opens a fresh page (ui/e2e/first_paint.mjs).
+// ui/first_paint: from starting a navigation to the frame that shows the shell's tabs,
+// beside the time to show an empty page from the same host (ui/first_paint/blank). The
+// counter vs_blank is the shell's mean over the mean of blank pages shown alternately with
+// it, one after each of its navigations, so a change of the machine's load during the run
+// weighs on both alike; the interface should stay under 3. Each navigation opens a fresh
+// page (ui/e2e/first_paint.mjs).
 //
 // ui/backtest_render: from a run's answer reaching the page to the frame after its tiles,
 // its equity chart and a 2,000-trade table are in the document; should stay under 100 ms.
@@ -90,15 +92,19 @@ double run(benchmark::State& state, const char* script, const char* kind) {
   return total / static_cast<double>(state.iterations());
 }
 
-double blank_mean = 0;
-
-void BM_FirstPaintBlank(benchmark::State& state) {
-  blank_mean = run(state, "first_paint.mjs", "blank");
-}
+void BM_FirstPaintBlank(benchmark::State& state) { run(state, "first_paint.mjs", "blank"); }
 
 void BM_FirstPaintShell(benchmark::State& state) {
-  const double mean = run(state, "first_paint.mjs", "shell");
-  if (blank_mean > 0) state.counters["vs_blank"] = mean / blank_mean;
+  auto& driver = NodeDriver::of("first_paint.mjs");
+  double shell = 0;
+  double blank = 0;
+  for (auto _ : state) {
+    const double seconds = driver.measure("shell");
+    shell += seconds;
+    state.SetIterationTime(seconds);
+    blank += driver.measure("blank");
+  }
+  state.counters["vs_blank"] = shell / blank;
 }
 
 void BM_BacktestRender(benchmark::State& state) { run(state, "backtest_render.mjs", "trades"); }
@@ -109,7 +115,6 @@ void BM_BacktestRenderEquity(benchmark::State& state) {
 
 }  // namespace
 
-// The blank page first, so the shell's counter can name its ratio to it.
 BENCHMARK(BM_FirstPaintBlank)
     ->Name("ui/first_paint/blank")
     ->UseManualTime()
