@@ -34,8 +34,12 @@ TEST(DesktopShell, ShowsTheShellAndTheEngineVersionReadThroughTheBridge) {
                   ".fact-value')?.textContent") == "\"0.1.0\"";
       },
       10s));
+  // Back on Strategies for the screenshot; a loaded machine may take a while to repaint.
   js("document.querySelectorAll('.tabs .tab')[0].click()");
-  t.settle(300ms);
+  EXPECT_TRUE(t.wait_until(
+      [&] { return js("return document.querySelector('.tab.active').textContent") == "\"Strategies\""; },
+      10s));
+  t.settle(1s);
 
   EXPECT_TRUE(desktop.screenshot("desktop-shell"));
 }

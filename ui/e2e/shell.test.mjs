@@ -30,12 +30,14 @@ describe("the shell", () => {
     assert.deepEqual(bench.errors, []);
   });
 
-  it("keeps every screen mounted across tab switches", async () => {
+  it("keeps every screen mounted, with what was typed, across tab switches", async () => {
     const { page } = bench;
     // Mark each screen's element; a screen that were mounted anew would lose its mark.
     await page.evaluate(() =>
       document.querySelectorAll(".section > *").forEach((el, i) => (el.dataset.mark = String(i))),
     );
+    const typed = page.locator(".section:not([hidden]) input[type=text]").first();
+    await typed.fill("typed before the switches");
     for (const tab of [...TABS, ...TABS.slice().reverse()]) {
       await page.getByRole("button", { name: tab }).click();
       assert.deepEqual(await page.locator(".tab.active").allTextContents(), [tab]);
@@ -45,6 +47,9 @@ describe("the shell", () => {
       [...document.querySelectorAll(".section > *")].map((el) => el.dataset.mark),
     );
     assert.deepEqual(marks, ["0", "1", "2", "3", "4"]);
+    assert.equal(await typed.inputValue(), "typed before the switches");
+    // Nothing of it went into the web view's storage.
+    assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length]), [0, 0]);
   });
 
   it("answers a command called as the page calls it, and refuses an unknown one as text", async () => {
