@@ -27,5 +27,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}", "test/**/*.test.ts"],
     environment: "node",
+    // A test that renders a screen in happy-dom takes seconds on a loaded machine (the
+    // shared build machine, a 2-core CI runner); five would fail it for its machine.
+    testTimeout: 30_000,
   },
 });

@@ -39,8 +39,7 @@ function noise(n: number): Buffer {
   return b;
 }
 
-// Brotli at its best quality takes seconds on a loaded machine.
-describe("the interface build's check", { timeout: 30_000 }, () => {
+describe("the interface build's check", () => {
   it("passes exactly the five files within budget and prints each", () => {
     const { rows, problems } = check(dist(FIVE));
     expect(problems).toEqual([]);
