@@ -9,7 +9,11 @@
 // appearance; the page sets its own dark colour scheme.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "platform/host/window_icon.h"
 
 namespace platform::host {
 
@@ -19,6 +23,8 @@ struct WindowConfiguration {
   int height;
   int min_width;
   int min_height;
+  // The window's icon: 32 by 32 straight RGBA pixels, row by row from the top.
+  std::span<const std::uint8_t, kWindowIconBytes> icon_rgba;
 };
 
 struct ApplicationConfiguration {
@@ -32,8 +38,12 @@ struct ApplicationConfiguration {
 inline constexpr ApplicationConfiguration quandrel_configuration{
     .product_name = "Quandrel",
     .identifier = "org.quandrel.Quandrel",
-    .window =
-        {.title = "Quandrel", .width = 1280, .height = 800, .min_width = 960, .min_height = 600},
+    .window = {.title = "Quandrel",
+               .width = 1280,
+               .height = 800,
+               .min_width = 960,
+               .min_height = 600,
+               .icon_rgba = window_icon_rgba},
 };
 
 }  // namespace platform::host

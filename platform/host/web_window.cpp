@@ -37,6 +37,12 @@ WebWindow::WebWindow(GtkApplication* app, const WindowConfiguration& window,
   minimum.min_width = window.min_width;
   minimum.min_height = window.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  // The pixbuf borrows the pixels, which are constant data of the program.
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(window.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                             kWindowIconSize, kWindowIconSize, kWindowIconSize * 4,
+                                             nullptr, nullptr);
+  gtk_window_set_icon(window_, icon);
+  g_object_unref(icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   bridge_ = std::make_unique<ScriptBridge>(view_, router, std::move(key));
   load_start_page();

@@ -5,7 +5,8 @@
 // keeps nothing between starts: no cookies, storage or cache on disk), the asset scheme
 // as the page's origin (asset_scheme.h), the IPC bridge (script_bridge.h) and the page
 // guard (page_guard.h); developer tools and touchpad history gestures are off. The
-// window opens at the configured size and cannot be made smaller than its minimum.
+// window opens at the configured size, cannot be made smaller than its minimum and carries
+// the configured icon.
 //
 // Thread safety: main thread; build it after GTK has started (the GtkApplication's
 // startup).

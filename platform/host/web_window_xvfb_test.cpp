@@ -13,6 +13,7 @@
 #include "testing/temp_dir.h"
 
 // Last: Xlib's macros (Status, None, ...) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -55,6 +56,31 @@ TEST(WebWindow, OpensAtItsSizeAndWillNotShrinkBelowItsMinimum) {
   gtk_window_resize(window, 1280, 800);
   EXPECT_TRUE(t.wait_until([&] { return js("return [innerWidth, innerHeight]") == "[1280,800]"; },
                            std::chrono::seconds(5)));
+}
+
+TEST(WebWindow, CarriesTheIconToTheWindowManager) {
+  TestWindow& t = TestWindow::get();
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(t.window().window()));
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(
+      XGetWindowProperty(display, GDK_WINDOW_XID(gdk), XInternAtom(display, "_NET_WM_ICON", False),
+                         0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data),
+      Success);
+  ASSERT_NE(data, nullptr);
+  // Width, height, then ARGB pixels row by row, each in a long; the first image is ours.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  ASSERT_GE(count, 2u + 32 * 32);
+  EXPECT_EQ(values[0], 32u);
+  EXPECT_EQ(values[1], 32u);
+  auto pixel = [&](int x, int y) { return values[2 + y * 32 + x] & 0xffffffffu; };
+  EXPECT_EQ(pixel(0, 0) >> 24, 0u);       // the transparent surround
+  EXPECT_EQ(pixel(23, 8), 0xffd4a017u);   // the gold square
+  EXPECT_EQ(pixel(23, 16), 0xff8a6d3bu);  // the dim gold one below it
+  XFree(data);
 }
 
 TEST(WebWindow, ThePageComesFromTheAssetSchemeWithThePolicyHeader) {
