@@ -1,6 +1,7 @@
 // Databento loads: the key comes from the data settings, which consult the credential
 // store (testing/with-keyring gives each test a private one), and the days from a fake
-// historical API on 127.0.0.1 into a real cache in a temporary folder.
+// historical API on 127.0.0.1 into a real cache in a temporary folder; directly, and as
+// the page asks for them, through the handler's load_chain.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,17 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "app/chain/chain_summary.h"
+#include "app/commands/handler.h"
 #include "app/loading/load_window.h"
 #include "app/settings/databento_key_entry.h"
 #include "platform/json/json.h"
 #include "testing/fake_databento.h"
 #include "testing/fake_databento_lines.h"
+#include "testing/ipc_test_host.h"
 #include "testing/temp_dir.h"
 
 namespace quandrel_lib {
 namespace {
 
 using engine::market::DayNumber;
+using testing_support::IpcAnswer;
 using testing_support::fake_databento::definition_line;
 using testing_support::fake_databento::FakeDatabento;
 using testing_support::fake_databento::quote_line;
@@ -73,11 +78,14 @@ class DatabentoLoad : public ::testing::Test {
     std::ofstream(state_.settings->path(), std::ios::binary) << text;
   }
 
-  std::expected<LoadedWindow, AppError> load(const feed::ChainRequest& request) {
-    const VendorAddresses addresses{
+  VendorAddresses addresses() const {
+    return {
         .databento = {.base_url = api_.base_url(), .sleeper = [](std::chrono::milliseconds) {}}};
+  }
+
+  std::expected<LoadedWindow, AppError> load(const feed::ChainRequest& request) {
     return load_window(
-        vendor::Databento{}, request, state_, [](const LoadProgress&) {}, addresses);
+        vendor::Databento{}, request, state_, [](const LoadProgress&) {}, addresses());
   }
 
   bool stored(const char* name) const {
@@ -136,6 +144,48 @@ TEST_F(DatabentoLoad, WithoutAKeyOnlyACachedWindowLoads) {
                   R"("error":"databento"})");
   }
   EXPECT_EQ(api_.queries().size(), queries);
+}
+
+// The page's way in: the key saved in the credential store alone (no settings file), the
+// load answered on the handler's pool with its progress on the channel, then read back as
+// the loaded chain; a key the API refuses fails the next load and keeps that chain.
+TEST_F(DatabentoLoad, ThroughTheHandlerTheStoredKeyLoadsTheChain) {
+  ASSERT_TRUE(platform::credentials::write(settings::kDatabentoKeyEntry, kKey));
+  testing_support::ScriptedSaveDialog dialog;
+  Handler handler(state_, dialog, addresses());
+  testing_support::TestHost host([&](platform::ipc::Request& r) { return handler.handle(r); });
+  auto load_chain = [&](DayNumber first, DayNumber last) {
+    const std::uint64_t channel = host.page()->open_channel();
+    auto call = host.send("load_chain",
+                          R"({"source":{"vendor":"databento"},"request":)" +
+                              platform::json::to_text(window(first, last)) + R"(,"onProgress":)" +
+                              testing_support::TestPage::channel_argument(channel) + "}");
+    auto answer = call->wait();
+    return std::pair(answer ? *answer : IpcAnswer{false, "\"no answer\""},
+                     host.page()->messages(channel));
+  };
+
+  const auto [loaded, progress] = load_chain(kMar7, kMar7);
+  ASSERT_TRUE(loaded.resolved) << loaded.json;
+  EXPECT_TRUE(api_.problems().empty());  // the stored key travelled
+  auto summary = platform::json::from_text<ChainSummary>(loaded.json);
+  ASSERT_TRUE(summary) << loaded.json;
+  EXPECT_EQ(summary->bars, 3u);
+  EXPECT_EQ(summary->quotes, 6u);
+  EXPECT_EQ(summary->expiries, 1u);
+  EXPECT_EQ(platform::json::to_text(summary->source),
+            R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":1})");
+  ASSERT_EQ(progress.size(), 2u);  // before the batch and after its one day
+  EXPECT_EQ(progress.back(),
+            R"({"days_done":1,"days_total":1,"date":)" + std::to_string(kMar7) + "}");
+  EXPECT_EQ(host.call("loaded_chain"), loaded);
+
+  ASSERT_TRUE(platform::credentials::write(settings::kDatabentoKeyEntry, "db-other-key"));
+  const auto [refused, _] = load_chain(kMar7, kMar7 + 1);
+  EXPECT_FALSE(refused.resolved);
+  EXPECT_NE(refused.json.find(R"("error":"databento")"), std::string::npos) << refused.json;
+  EXPECT_EQ(refused.json.find("db-other-key"), std::string::npos) << refused.json;
+  EXPECT_EQ(host.call("loaded_chain"), loaded);
 }
 
 }  // namespace
