@@ -64,7 +64,15 @@ describe("a new user on the Strategies screen", () => {
     await bench.screenshot("strategies-start");
   });
 
+  it("asks before New discards the unsaved default strategy, though nothing was edited", async () => {
+    const question = nextDialog(bench.page, false);
+    await s.button("New").click();
+    assert.equal(await question, "Discard unsaved changes to 0DTE iron condor?");
+    assert.equal(await s.title(), "0DTE iron condor");
+  });
+
   it("edits a leg and an exit rule, saves, and reads saved", async () => {
+    await s.legField(0, "Qty").fill("0");
     await s.legField(2, "Qty").fill("2");
     await s.legField(1, "Strike by").selectOption({ label: "delta" });
     await s.legField(1, "DTE").fill("7");
@@ -78,6 +86,7 @@ describe("a new user on the Strategies screen", () => {
     assert.equal(await s.button("Delete").isDisabled(), false);
 
     const [stored] = libraryFile(bench);
+    assert.equal(stored.legs[0].quantity, 1, "a quantity typed as 0 is stored as 1");
     assert.equal(stored.legs[2].quantity, 2);
     assert.deepEqual(stored.legs[1].strike, { mode: "delta", value: 0.16 });
     assert.equal(stored.legs[1].dte_override, 7);
