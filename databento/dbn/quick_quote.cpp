@@ -1,68 +1,23 @@
 #include "databento/dbn/quick_quote.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "databento/text.h"
+#include "platform/json/bytes8.h"
 
 namespace databento::dbn {
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "the word tricks below read bytes in order");
+namespace bytes8 = platform::json::bytes8;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Eight bytes at a time: most of a line is plain string bytes and digits.
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighs = 0x8080808080808080;
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return x;
-}
-
-// Nonzero exactly when some byte of x is below n (n at most 128).
-constexpr std::uint64_t any_byte_below(std::uint64_t x, std::uint64_t n) {
-  return (x - kOnes * n) & ~x & kHighs;
-}
-
-// Nonzero exactly when some byte of x equals c.
-constexpr std::uint64_t any_byte_is(std::uint64_t x, char c) {
-  return any_byte_below(x ^ (kOnes * static_cast<unsigned char>(c)), 1);
-}
-
-// Nonzero when some byte of x ends a plain string or cannot be in one: '"', '\\', a
-// control byte or a byte outside ASCII.
-constexpr std::uint64_t any_special(std::uint64_t x) {
-  return any_byte_is(x, '"') | any_byte_is(x, '\\') | any_byte_below(x, 0x20) | (x & kHighs);
-}
 
 constexpr bool is_special(unsigned char c) {
   return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
 }
-
-// Flags in the high bit of every byte of x that is not an ASCII digit; the lowest flag is
-// always a true one.
-constexpr std::uint64_t non_digits(std::uint64_t x) {
-  return ((x + 0x4646464646464646) | (x - 0x3030303030303030)) & kHighs;
-}
-
-// The value of the first n (1 to 8) bytes of x, all decimal digits, the first the most
-// significant: padded in front with "0"s to eight digits, then combined pairwise.
-constexpr std::uint64_t value_of_digits(std::uint64_t x, int n) {
-  if (n < 8) x = (x << (8 * (8 - n))) | (0x3030303030303030 >> (8 * n));
-  x = (x & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
-  x = (x & 0x00FF00FF00FF00FF) * 6553601 >> 16;
-  return (x & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
-}
-
-constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000};
 
 constexpr std::array<bool, 256> kSpace = [] {
   std::array<bool, 256> table{};
@@ -94,8 +49,8 @@ class Scanner {
     if (!take_here('"')) return false;
     const char* start = p_;
     while (end_ - p_ >= 8) {
-      if (const std::uint64_t special = any_special(load8(p_))) {
-        p_ += std::countr_zero(special) / 8;  // the lowest flag is always a true one
+      if (const std::uint64_t stops = bytes8::string_stops(bytes8::load(p_))) {
+        p_ += bytes8::first(stops);
         return close_string(start, out);
       }
       p_ += 8;
@@ -190,24 +145,10 @@ class Scanner {
     const bool negative = !quoted && p_ != end_ && *p_ == '-';
     if (negative) ++p_;
     const char* start = p_;
-    std::uint64_t magnitude = 0;  // 19 digits never overflow 64 unsigned bits
-    while (end_ - p_ >= 8) {
-      const std::uint64_t x = load8(p_);
-      const std::uint64_t stop = non_digits(x);
-      const int n = stop ? std::countr_zero(stop) / 8 : 8;
-      if (p_ - start + n > 19) return std::nullopt;
-      if (n > 0) magnitude = magnitude * kPowersOfTen[n] + value_of_digits(x, n);
-      p_ += n;
-      if (n < 8) break;
-    }
-    if (end_ - p_ < 8) {
-      while (p_ != end_ && is_digit(*p_) && p_ - start < 19) {
-        magnitude = magnitude * 10 + static_cast<unsigned>(*p_ - '0');
-        ++p_;
-      }
-    }
-    const std::size_t count = static_cast<std::size_t>(p_ - start);
-    if (count == 0 || (p_ != end_ && is_digit(*p_))) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const std::size_t count = bytes8::read_digits(p_, end_, magnitude);
+    p_ += count;
+    if (count == 0 || count > bytes8::kExactDigits) return std::nullopt;
     if (!quoted && ((*start == '0' && count > 1) ||
                     (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')))) {
       return std::nullopt;
@@ -252,7 +193,7 @@ class Scanner {
 
   bool digits() {
     const char* start = p_;
-    while (end_ - p_ >= 8 && non_digits(load8(p_)) == 0) p_ += 8;
+    while (end_ - p_ >= 8 && bytes8::non_digits(bytes8::load(p_)) == 0) p_ += 8;
     while (p_ != end_ && is_digit(*p_)) ++p_;
     return p_ != start;
   }

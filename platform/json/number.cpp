@@ -11,39 +11,6 @@
 
 namespace platform::json {
 
-Number Number::from_unsigned(std::uint64_t value, std::string_view lexeme) {
-  Number n;
-  n.class_ = NumberClass::Unsigned;
-  n.u_ = value;
-  n.lexeme_ = lexeme;
-  return n;
-}
-
-Number Number::from_negative(std::int64_t value, std::string_view lexeme) {
-  Number n;
-  n.class_ = NumberClass::Negative;
-  n.i_ = value;
-  n.lexeme_ = lexeme;
-  return n;
-}
-
-Number Number::from_float_lexeme(std::string_view lexeme) {
-  Number n;
-  n.class_ = NumberClass::Float;
-  n.u_ = 0;
-  n.lexeme_ = lexeme;
-  return n;
-}
-
-Number Number::from_double(double value, std::string_view lexeme) {
-  Number n;
-  n.class_ = NumberClass::Float;
-  n.has_double_ = true;
-  n.d_ = value;
-  n.lexeme_ = lexeme;
-  return n;
-}
-
 std::optional<std::uint64_t> Number::as_u64() const {
   if (class_ == NumberClass::Unsigned) return u_;
   if (class_ == NumberClass::Negative && i_ == 0) return 0;
@@ -59,16 +26,7 @@ std::optional<std::int64_t> Number::as_i64() const {
   return std::nullopt;
 }
 
-std::optional<double> Number::as_f64() const {
-  switch (class_) {
-    case NumberClass::Unsigned:
-      return static_cast<double>(u_);
-    case NumberClass::Negative:
-      return i_ == 0 ? -0.0 : static_cast<double>(i_);
-    case NumberClass::Float:
-      break;
-  }
-  if (has_double_) return d_;
+std::optional<double> Number::lexeme_f64() const {
   double value = 0;
   auto [end, ec] = std::from_chars(lexeme_.data(), lexeme_.data() + lexeme_.size(), value);
   if (ec == std::errc()) return value;

@@ -57,11 +57,35 @@ constexpr std::string_view number_type_name() {
 
 class Number {
  public:
-  static Number from_unsigned(std::uint64_t value, std::string_view lexeme = {});
+  static Number from_unsigned(std::uint64_t value, std::string_view lexeme = {}) {
+    Number n;
+    n.class_ = NumberClass::Unsigned;
+    n.u_ = value;
+    n.lexeme_ = lexeme;
+    return n;
+  }
   // REQUIRES: value <= 0 (a "-0" lexeme gives Negative 0, which converts to the float -0.0).
-  static Number from_negative(std::int64_t value, std::string_view lexeme = {});
-  static Number from_float_lexeme(std::string_view lexeme);
-  static Number from_double(double value, std::string_view lexeme = {});
+  static Number from_negative(std::int64_t value, std::string_view lexeme = {}) {
+    Number n;
+    n.class_ = NumberClass::Negative;
+    n.i_ = value;
+    n.lexeme_ = lexeme;
+    return n;
+  }
+  static Number from_float_lexeme(std::string_view lexeme) {
+    Number n;
+    n.class_ = NumberClass::Float;
+    n.lexeme_ = lexeme;
+    return n;
+  }
+  static Number from_double(double value, std::string_view lexeme = {}) {
+    Number n;
+    n.class_ = NumberClass::Float;
+    n.has_double_ = true;
+    n.d_ = value;
+    n.lexeme_ = lexeme;
+    return n;
+  }
 
   NumberClass number_class() const { return class_; }
   // The text as written; empty for a number of a parsed Value.
@@ -70,7 +94,18 @@ class Number {
   // Conversions that give nothing when the number does not fit (no message).
   std::optional<std::uint64_t> as_u64() const;
   std::optional<std::int64_t> as_i64() const;
-  std::optional<double> as_f64() const;  // nothing on overflow
+  std::optional<double> as_f64() const {  // nothing on overflow
+    switch (class_) {
+      case NumberClass::Unsigned:
+        return static_cast<double>(u_);
+      case NumberClass::Negative:
+        return i_ == 0 ? -0.0 : static_cast<double>(i_);
+      case NumberClass::Float:
+        break;
+    }
+    if (has_double_) return d_;
+    return lexeme_f64();
+  }
 
   // Conversion to an integer of any width or to double, with the message of a refusal
   // (without position): "invalid type: floating point `2.0`, expected u32",
@@ -85,6 +120,8 @@ class Number {
 
  private:
   std::string range_message(std::string_view expected) const;
+  // A float lexeme's value, converted only when asked for.
+  std::optional<double> lexeme_f64() const;
 
   NumberClass class_ = NumberClass::Unsigned;
   bool has_double_ = false;

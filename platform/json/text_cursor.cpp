@@ -1,28 +1,24 @@
 #include "platform/json/text_cursor.h"
 
-#include <array>
 #include <cstring>
 
+#include "platform/json/bytes8.h"
 #include "platform/json/short_decimal.h"
 #include "platform/json/utf8.h"
 
 namespace platform::json {
 namespace {
 
-// Bytes that a string's fast path copies as they are: printable ASCII except '"' and '\\'.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
-  return t;
-}();
-
-constexpr std::array<bool, 256> kSpace = [] {
-  std::array<bool, 256> t{};
-  t[' '] = t['\t'] = t['\n'] = t['\r'] = true;
-  return t;
-}();
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the digits (more than 19, the first not 0) make a number of 64 unsigned bits.
+bool fits_u64(std::string_view digits) {
+  if (digits.size() > bytes8::kExactDigits + 1) return false;
+  std::uint64_t value = 0;
+  for (char c : digits.substr(0, bytes8::kExactDigits)) value = value * 10 + unsigned(c - '0');
+  const unsigned last = static_cast<unsigned>(digits.back() - '0');
+  return value <= (UINT64_MAX - last) / 10;
+}
 
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -51,10 +47,6 @@ int hex_value(char c) {
 
 }  // namespace
 
-void TextCursor::skip_space() {
-  while (pos_ < text_.size() && kSpace[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-}
-
 Error TextCursor::fail_at(std::size_t end, std::string message) const {
   // Line and column of the byte before `end`, counted only when an error is reported.
   std::string_view consumed = text_.substr(0, end);
@@ -72,27 +64,9 @@ Error TextCursor::fail_peek(std::string message) const {
   return fail_at(std::min(pos_ + 1, text_.size()), std::move(message));
 }
 
-std::expected<Kind, Error> TextCursor::peek() {
-  skip_space();
-  if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing a value"));
-  switch (text_[pos_]) {
-    case 'n':
-      return Kind::Null;
-    case 't':
-    case 'f':
-      return Kind::Bool;
-    case '"':
-      return Kind::String;
-    case '[':
-      return Kind::Array;
-    case '{':
-      return Kind::Object;
-    case '-':
-    case '0' ... '9':
-      return Kind::Number;
-    default:
-      return std::unexpected(fail_peek("expected value"));
-  }
+Error TextCursor::peek_failure() const {
+  if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+  return fail_peek("expected value");
 }
 
 Status TextCursor::literal(std::string_view word) {
@@ -126,20 +100,6 @@ std::expected<bool, Error> TextCursor::read_bool(std::string_view expected) {
   return value;
 }
 
-std::expected<std::string_view, Error> TextCursor::read_string(std::string_view expected) {
-  auto kind = peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != Kind::String) return std::unexpected(unexpected(expected));
-  return scan_string();
-}
-
-std::expected<Number, Error> TextCursor::read_number(std::string_view expected) {
-  auto kind = peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != Kind::Number) return std::unexpected(unexpected(expected));
-  return scan_number();
-}
-
 std::expected<Number, Error> TextCursor::scan_number() {
   const char* p = text_.data();
   const std::size_t n = text_.size();
@@ -157,7 +117,7 @@ std::expected<Number, Error> TextCursor::scan_number() {
   if (negative && ++i >= n) return eof();
   std::uint64_t magnitude = 0;
   bool wide = false;  // more than 64 bits of integer
-  const std::size_t digits_start = i;
+  std::size_t digits = 0;
   if (p[i] == '0') {
     ++i;
     if (i < n && is_digit(p[i])) {
@@ -165,36 +125,37 @@ std::expected<Number, Error> TextCursor::scan_number() {
       return std::unexpected(fail_peek("invalid number"));
     }
   } else if (is_digit(p[i])) {
-    for (; i < n && is_digit(p[i]); ++i) {
-      unsigned d = static_cast<unsigned>(p[i] - '0');
-      if (magnitude > (UINT64_MAX - d) / 10) wide = true;
-      magnitude = magnitude * 10 + d;
+    const std::size_t first = i;
+    digits = bytes8::read_digits(p + i, p + n, magnitude);
+    i += digits;
+    if (digits > bytes8::kExactDigits) {
+      // read_digits kept the first 19 digits: a 20th may still fit.
+      wide = !fits_u64(text_.substr(first, digits));
+      if (!wide) magnitude = magnitude * 10 + unsigned(p[i - 1] - '0');
     }
   } else {
     return invalid(i);
   }
-  // A float whose significant digits fit 19 decimal digits, kept as mantissa × 10^exp10,
-  // for the exact fast conversion below.
+  // A float whose digits (after a leading "0.") number at most 19 is mantissa x 10^exp10
+  // exactly, for the fast conversion below; longer ones convert from their text.
   std::uint64_t mantissa = magnitude;
-  int significant = magnitude == 0 ? 0 : static_cast<int>(i - digits_start);
-  bool exact = !wide && significant <= 19;
+  std::size_t significant = magnitude == 0 ? 0 : digits;
   int exp10 = 0;
   bool is_float = false;
   if (i < n && p[i] == '.') {
     if (++i >= n) return eof();
     if (!is_digit(p[i])) return invalid(i);
-    for (; i < n && is_digit(p[i]); ++i) {
-      unsigned d = static_cast<unsigned>(p[i] - '0');
-      if (significant < 19) {
-        mantissa = mantissa * 10 + d;
-        --exp10;
-        if (mantissa != 0) ++significant;
-      } else if (d != 0) {
-        exact = false;
-      }
+    std::uint64_t fraction = 0;
+    const std::size_t count = bytes8::read_digits(p + i, p + n, fraction);
+    i += count;
+    significant += count;
+    if (significant <= bytes8::kExactDigits) {
+      mantissa = mantissa * bytes8::kPowersOfTen[count] + fraction;
+      exp10 = -static_cast<int>(count);
     }
     is_float = true;
   }
+  const bool exact = !wide && significant <= bytes8::kExactDigits;
   if (i < n && (p[i] == 'e' || p[i] == 'E')) {
     bool negative_exponent = false;
     if (++i < n && (p[i] == '+' || p[i] == '-')) negative_exponent = p[i++] == '-';
@@ -219,13 +180,13 @@ std::expected<Number, Error> TextCursor::scan_number() {
   return Number::from_negative(static_cast<std::int64_t>(0 - magnitude), lexeme);
 }
 
-std::expected<std::string_view, Error> TextCursor::scan_string() {
+// A string from its plain start up to text_[i], the first byte that is not plain: the
+// rest of it, byte by byte.
+std::expected<std::string_view, Error> TextCursor::scan_string_from(std::size_t start,
+                                                                    std::size_t i) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
-  const std::size_t start = pos_ + 1;
-  std::size_t i = start;
   while (true) {
-    while (i < n && kPlain[static_cast<unsigned char>(p[i])]) ++i;
     if (i >= n) {
       pos_ = n;
       return std::unexpected(fail("EOF while parsing a string"));
@@ -246,7 +207,7 @@ std::expected<std::string_view, Error> TextCursor::scan_string() {
       pos_ = i + 1;
       return std::unexpected(fail("invalid unicode code point"));
     }
-    i += len;
+    i = plain_end(i + len);
   }
 }
 
@@ -276,7 +237,7 @@ std::expected<std::string_view, Error> TextCursor::scan_escaped(std::size_t star
   };
   while (true) {
     std::size_t run = i;
-    while (i < n && kPlain[static_cast<unsigned char>(p[i])]) ++i;
+    i = plain_end(i);
     scratch_.append(p + run, i - run);
     if (i >= n) return eof();
     unsigned char c = static_cast<unsigned char>(p[i]);
@@ -351,43 +312,6 @@ std::expected<std::string_view, Error> TextCursor::scan_escaped(std::size_t star
   }
 }
 
-Status TextCursor::enter() {
-  if (depth_ >= kMaxDepth) return std::unexpected(fail_peek("recursion limit exceeded"));
-  ++depth_;
-  ++pos_;
-  first_ = true;
-  return {};
-}
-
-Status TextCursor::begin_array(std::string_view expected) {
-  auto kind = peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != Kind::Array) return std::unexpected(unexpected(expected));
-  return enter();
-}
-
-std::expected<bool, Error> TextCursor::next_element() {
-  skip_space();
-  if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing a list"));
-  char c = text_[pos_];
-  if (first_) {
-    first_ = false;
-    if (c != ']') return true;
-  } else if (c == ',') {
-    ++pos_;
-    skip_space();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
-      return std::unexpected(fail_peek("trailing comma"));
-    }
-    return true;
-  } else if (c != ']') {
-    return std::unexpected(fail_peek("expected `,` or `]`"));
-  }
-  ++pos_;
-  --depth_;
-  return false;
-}
-
 Status TextCursor::end_array() {
   skip_space();
   if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing a list"));
@@ -406,48 +330,6 @@ Status TextCursor::end_array() {
     return std::unexpected(fail_peek("trailing comma"));
   }
   return std::unexpected(fail_peek("trailing characters"));
-}
-
-Status TextCursor::begin_object(std::string_view expected) {
-  auto kind = peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != Kind::Object) return std::unexpected(unexpected(expected));
-  return enter();
-}
-
-std::expected<bool, Error> TextCursor::next_member(std::string_view& name) {
-  skip_space();
-  if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing an object"));
-  char c = text_[pos_];
-  if (first_) {
-    first_ = false;
-    if (c == '}') {
-      ++pos_;
-      --depth_;
-      return false;
-    }
-  } else if (c == ',') {
-    ++pos_;
-    skip_space();
-    if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing a value"));
-    c = text_[pos_];
-    if (c == '}') return std::unexpected(fail_peek("trailing comma"));
-  } else if (c == '}') {
-    ++pos_;
-    --depth_;
-    return false;
-  } else {
-    return std::unexpected(fail_peek("expected `,` or `}`"));
-  }
-  if (c != '"') return std::unexpected(fail_peek("key must be a string"));
-  auto key = scan_string();
-  if (!key) return std::unexpected(key.error());
-  name = *key;
-  skip_space();
-  if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing an object"));
-  if (text_[pos_] != ':') return std::unexpected(fail_peek("expected `:`"));
-  ++pos_;
-  return true;
 }
 
 Status TextCursor::skip() {

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/bytes8.h"
 #include "platform/json/error.h"
 #include "platform/json/number.h"
 #include "platform/json/value.h"
@@ -100,10 +101,13 @@ class TextCursor {
   void skip_space();
   Error fail_at(std::size_t end, std::string message) const;
   Error fail_peek(std::string message) const;
+  Error peek_failure() const;
   Status literal(std::string_view word);
   std::expected<Number, Error> scan_number();
   std::expected<std::string_view, Error> scan_string();
+  std::expected<std::string_view, Error> scan_string_from(std::size_t start, std::size_t i);
   std::expected<std::string_view, Error> scan_escaped(std::size_t start, std::size_t i);
+  std::size_t plain_end(std::size_t i) const;
   Status enter();
   std::optional<std::size_t> scan_plain_numbers(std::span<double> out);
 
@@ -115,5 +119,166 @@ class TextCursor {
   bool first_ = false;  // just inside an opened container, before its first element
   std::string scratch_;
 };
+
+// The paths that a document takes at every token are defined here and always inlined, so
+// that the readers of codec.h and record.h compile them into their loops; the rare paths
+// (errors, escapes, bytes outside ASCII, numbers) stay in text_cursor.cpp.
+
+[[gnu::always_inline]] inline void TextCursor::skip_space() {
+  while (pos_ < text_.size()) {
+    const char c = text_[pos_];
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+    ++pos_;
+  }
+}
+
+[[gnu::always_inline]] inline std::expected<Kind, Error> TextCursor::peek() {
+  skip_space();
+  if (pos_ < text_.size()) {
+    switch (text_[pos_]) {
+      case 'n':
+        return Kind::Null;
+      case 't':
+      case 'f':
+        return Kind::Bool;
+      case '"':
+        return Kind::String;
+      case '[':
+        return Kind::Array;
+      case '{':
+        return Kind::Object;
+      case '-':
+      case '0' ... '9':
+        return Kind::Number;
+      default:
+        break;
+    }
+  }
+  return std::unexpected(peek_failure());
+}
+
+[[gnu::always_inline]] inline std::expected<std::string_view, Error> TextCursor::read_string(
+    std::string_view expected) {
+  auto kind = peek();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind != Kind::String) return std::unexpected(unexpected(expected));
+  return scan_string();
+}
+
+[[gnu::always_inline]] inline std::expected<Number, Error> TextCursor::read_number(
+    std::string_view expected) {
+  auto kind = peek();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind != Kind::Number) return std::unexpected(unexpected(expected));
+  return scan_number();
+}
+
+// Where the run of plain string bytes (printable ASCII but '"' and '\\') from text_[i]
+// ends: eight bytes at a time while a word fits, then byte by byte.
+[[gnu::always_inline]] inline std::size_t TextCursor::plain_end(std::size_t i) const {
+  const char* p = text_.data();
+  const std::size_t n = text_.size();
+  for (; n - i >= 8; i += 8) {
+    if (const std::uint64_t stops = bytes8::string_stops(bytes8::load(p + i))) {
+      return i + static_cast<std::size_t>(bytes8::first(stops));
+    }
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+  }
+  return i;
+}
+
+// REQUIRES: the next byte opens a string.
+[[gnu::always_inline]] inline std::expected<std::string_view, Error> TextCursor::scan_string() {
+  const std::size_t start = pos_ + 1;
+  const std::size_t end = plain_end(start);
+  if (end < text_.size() && text_[end] == '"') {
+    pos_ = end + 1;
+    return text_.substr(start, end - start);
+  }
+  return scan_string_from(start, end);
+}
+
+[[gnu::always_inline]] inline Status TextCursor::begin_array(std::string_view expected) {
+  auto kind = peek();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind != Kind::Array) return std::unexpected(unexpected(expected));
+  return enter();
+}
+
+[[gnu::always_inline]] inline Status TextCursor::begin_object(std::string_view expected) {
+  auto kind = peek();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind != Kind::Object) return std::unexpected(unexpected(expected));
+  return enter();
+}
+
+[[gnu::always_inline]] inline Status TextCursor::enter() {
+  if (depth_ >= kMaxDepth) return std::unexpected(fail_peek("recursion limit exceeded"));
+  ++depth_;
+  ++pos_;
+  first_ = true;
+  return {};
+}
+
+[[gnu::always_inline]] inline std::expected<bool, Error> TextCursor::next_element() {
+  skip_space();
+  if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing a list"));
+  char c = text_[pos_];
+  if (first_) {
+    first_ = false;
+    if (c != ']') return true;
+  } else if (c == ',') {
+    ++pos_;
+    skip_space();
+    if (pos_ < text_.size() && text_[pos_] == ']') {
+      return std::unexpected(fail_peek("trailing comma"));
+    }
+    return true;
+  } else if (c != ']') {
+    return std::unexpected(fail_peek("expected `,` or `]`"));
+  }
+  ++pos_;
+  --depth_;
+  return false;
+}
+
+[[gnu::always_inline]] inline std::expected<bool, Error> TextCursor::next_member(
+    std::string_view& name) {
+  skip_space();
+  if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing an object"));
+  char c = text_[pos_];
+  if (first_) {
+    first_ = false;
+    if (c == '}') {
+      ++pos_;
+      --depth_;
+      return false;
+    }
+  } else if (c == ',') {
+    ++pos_;
+    skip_space();
+    if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing a value"));
+    c = text_[pos_];
+    if (c == '}') return std::unexpected(fail_peek("trailing comma"));
+  } else if (c == '}') {
+    ++pos_;
+    --depth_;
+    return false;
+  } else {
+    return std::unexpected(fail_peek("expected `,` or `}`"));
+  }
+  if (c != '"') return std::unexpected(fail_peek("key must be a string"));
+  auto key = scan_string();
+  if (!key) return std::unexpected(std::move(key.error()));
+  name = *key;
+  skip_space();
+  if (pos_ >= text_.size()) return std::unexpected(fail("EOF while parsing an object"));
+  if (text_[pos_] != ':') return std::unexpected(fail_peek("expected `:`"));
+  ++pos_;
+  return true;
+}
 
 }  // namespace platform::json

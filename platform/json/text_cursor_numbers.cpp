@@ -6,17 +6,13 @@
 #include <charconv>
 #include <cstdint>
 
+#include "platform/json/bytes8.h"
 #include "platform/json/codec.h"
 #include "platform/json/short_decimal.h"
 #include "platform/json/text_cursor.h"
 
 namespace platform::json {
 namespace {
-
-// The most digits whose value cannot overflow 64 bits.
-constexpr std::ptrdiff_t kMaxExactDigits = 19;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skip_spaces(const char* p, const char* end) {
   while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
@@ -33,22 +29,25 @@ const char* scan_plain_number(const char* p, const char* end, double& value) {
   const char* const start = p;
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
-  const char* const digits = p;
-  std::uint64_t mantissa = 0;  // wraps past 19 digits, which convert from the text instead
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 1;
   if (p != end && *p == '0') {
     ++p;
   } else {
-    for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + unsigned(*p - '0');
-    if (p == digits) return nullptr;
+    digits = bytes8::read_digits(p, end, mantissa);
+    if (digits == 0) return nullptr;
+    p += digits;
   }
-  std::ptrdiff_t fraction = 0;
+  std::size_t fraction = 0;
   if (p != end && *p == '.') {
-    const char* const first = ++p;
-    for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + unsigned(*p - '0');
-    fraction = p - first;
+    std::uint64_t tail = 0;
+    fraction = bytes8::read_digits(++p, end, tail);
     if (fraction == 0) return nullptr;
+    p += fraction;
+    digits += fraction;
+    if (digits <= bytes8::kExactDigits) mantissa = mantissa * bytes8::kPowersOfTen[fraction] + tail;
   }
-  if (p - digits - (fraction > 0) <= kMaxExactDigits) {
+  if (digits <= bytes8::kExactDigits) {
     const int exp10 = -static_cast<int>(fraction);
     if (is_short_decimal(mantissa, exp10)) {
       value = short_decimal(mantissa, exp10, negative);
