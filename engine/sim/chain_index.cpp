@@ -10,7 +10,7 @@ namespace engine::sim {
 
 std::span<const std::optional<double>> ExpiryQuotes::deltas(types::OptionType right) const {
   const auto r = static_cast<std::size_t>(right);
-  std::call_once(deltas_once_[r], [&] {
+  deltas_once_[r].call([&] {
     const market::Snapshot& s = *snapshot_;
     const math::ExpiryTerms expiry(s.spot, years_, s.rate, s.dividend_yield);
     std::vector<std::optional<double>>& out = deltas_[r];
@@ -71,7 +71,7 @@ ChainIndex::~ChainIndex() = default;
 const SnapshotIndex& ChainIndex::at(std::size_t i) const {
   assert(i < snapshots_.size());
   Slot& slot = slots_[i];
-  std::call_once(slot.once, [&] { slot.index = std::make_unique<SnapshotIndex>(snapshots_[i]); });
+  slot.once.call([&] { slot.index = std::make_unique<SnapshotIndex>(snapshots_[i]); });
   return *slot.index;
 }
 

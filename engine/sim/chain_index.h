@@ -23,13 +23,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "engine/market/snapshot.h"
 #include "engine/market/timestamp.h"
+#include "engine/sim/once.h"
 #include "engine/types/option_type.h"
 
 namespace engine::sim {
@@ -65,7 +65,7 @@ class ExpiryQuotes {
   market::DayNumber expiry_ = 0;
   double years_ = 0;
   std::vector<std::uint32_t> by_right_[2];
-  mutable std::once_flag deltas_once_[2];
+  mutable Once deltas_once_[2];
   mutable std::vector<std::optional<double>> deltas_[2];
 };
 
@@ -96,7 +96,7 @@ class ChainIndex {
 
  private:
   struct Slot {
-    std::once_flag once;
+    Once once;
     std::unique_ptr<SnapshotIndex> index;
   };
 
