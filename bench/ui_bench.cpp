@@ -15,6 +15,13 @@
 // ui/backtest_render/equity_23k: from the answer of a run with a 23,000-point equity curve
 // to its tiles and chart being laid out (the curve thinned to the plot's width); should
 // stay under one 16 ms frame (ui/e2e/backtest_render.mjs).
+//
+// ui/sweep_render/10000: from the answer of a 10,000-combination sweep reaching the page to
+// the frame that painted its heatmap on the Sweeps screen, in a fresh page each time;
+// /table the same with the runs table chosen; /scroll one view height down that table, from
+// setting the scroll position to the frame that painted the rows come into view. The
+// heatmap and the table should stay under 200 ms, a scroll within a few frames
+// (ui/e2e/sweep_render.mjs).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -113,6 +120,10 @@ void BM_BacktestRenderEquity(benchmark::State& state) {
   run(state, "backtest_render.mjs", "equity");
 }
 
+void BM_SweepRender(benchmark::State& state, const char* kind) {
+  run(state, "sweep_render.mjs", kind);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstPaintBlank)
@@ -135,3 +146,18 @@ BENCHMARK(BM_BacktestRenderEquity)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+BENCHMARK_CAPTURE(BM_SweepRender, heatmap, "heatmap")
+    ->Name("ui/sweep_render/10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_SweepRender, table, "table")
+    ->Name("ui/sweep_render/10000/table")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_SweepRender, scroll, "scroll")
+    ->Name("ui/sweep_render/10000/scroll")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
