@@ -161,11 +161,20 @@ struct Builtin<std::vector<T>> {
   Status read(C& c, std::vector<T>& out) const {
     if (auto s = c.begin_array(); !s) return s;
     out.clear();
+    // A cursor that can tell how many elements the rest of its text holds lets the list
+    // take its room once, after a sample, instead of moving every element as it grows.
+    constexpr std::size_t kSample = 64;
+    const auto start = c.mark();
     while (true) {
       auto more = c.next_element();
       if (!more) return std::unexpected(more.error());
       if (!*more) return {};
       if (auto s = codec<T>.read(c, out.emplace_back()); !s) return s;
+      if constexpr (requires { c.elements_ahead(start, kSample, sizeof(T)); }) {
+        if (out.size() == kSample) {
+          out.reserve(kSample + c.elements_ahead(start, kSample, sizeof(T)));
+        }
+      }
     }
   }
   void write(Writer& w, const std::vector<T>& v) const {

@@ -23,6 +23,7 @@
 // Borrows the text for its whole life. Not thread safe; one cursor per thread.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -95,6 +96,19 @@ class TextCursor {
     pos_ = m.pos;
     depth_ = m.depth;
     first_ = m.first;
+  }
+
+  // For a list reading the document's root array, `count` elements since `from`: how many
+  // elements the rest of the text holds were they as long as those, with a quarter more
+  // for longer ones (room beyond what is used is never touched), and never more than would
+  // take as many bytes as that text at `element_bytes` each. 0 inside any other value,
+  // whose end is not known before it is read.
+  std::size_t elements_ahead(Mark from, std::size_t count, std::size_t element_bytes) const {
+    if (depth_ != 1 || pos_ <= from.pos) return 0;
+    const std::size_t rest = text_.size() - pos_;
+    const double estimate = 1.25 * static_cast<double>(rest) * static_cast<double>(count) /
+                            static_cast<double>(pos_ - from.pos);
+    return std::min(static_cast<std::size_t>(estimate), rest / element_bytes);
   }
 
  private:
