@@ -16,9 +16,18 @@ constexpr std::array<std::string_view, 25> kWhiteSpace = {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// A byte that neither begins nor ends the encoding of any white space: each of those begins
+// and ends with a byte at or below ' ' or outside ASCII.
+bool is_plain_edge(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u > 0x20 && u < 0x80;
+}
+
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
+  // The usual text, a vendor's date or right, has nothing to trim: say so from its ends.
+  if (text.empty() || (is_plain_edge(text.front()) && is_plain_edge(text.back()))) return text;
   for (bool again = true; again;) {
     again = false;
     for (std::string_view space : kWhiteSpace) {

@@ -10,6 +10,11 @@ TEST(TrimWhiteSpace, EveryWhiteSpaceCodePointAtEitherEnd) {
       {"", ""},
       {" \t\n\v\f\r", ""},
       {" 9:30 ", "9:30"},
+      {"2024-01-05", "2024-01-05"},
+      {"call ", "call"},
+      {"\tput", "put"},
+      {"P\xC2\xA0", "P"},
+      {"\xE2\x80\x80~", "~"},
       {"\xE3\x80\x80\xC2\xA0x\xE2\x80\xAF\xC2\x85", "x"},  // ideographic, no-break, NEL
       {"\xE1\x9A\x80\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x81\x9F"
        "a b",
