@@ -58,31 +58,6 @@ TEST(WebWindow, OpensAtItsSizeAndWillNotShrinkBelowItsMinimum) {
                            std::chrono::seconds(5)));
 }
 
-TEST(WebWindow, CarriesTheIconToTheWindowManager) {
-  TestWindow& t = TestWindow::get();
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(t.window().window()));
-  Display* display = GDK_WINDOW_XDISPLAY(gdk);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  ASSERT_EQ(
-      XGetWindowProperty(display, GDK_WINDOW_XID(gdk), XInternAtom(display, "_NET_WM_ICON", False),
-                         0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data),
-      Success);
-  ASSERT_NE(data, nullptr);
-  // Width, height, then ARGB pixels row by row, each in a long; the first image is ours.
-  const auto* values = reinterpret_cast<const unsigned long*>(data);
-  ASSERT_GE(count, 2u + 32 * 32);
-  EXPECT_EQ(values[0], 32u);
-  EXPECT_EQ(values[1], 32u);
-  auto pixel = [&](int x, int y) { return values[2 + y * 32 + x] & 0xffffffffu; };
-  EXPECT_EQ(pixel(0, 0) >> 24, 0u);       // the transparent surround
-  EXPECT_EQ(pixel(23, 8), 0xffd4a017u);   // the gold square
-  EXPECT_EQ(pixel(23, 16), 0xff8a6d3bu);  // the dim gold one below it
-  XFree(data);
-}
-
 TEST(WebWindow, ThePageComesFromTheAssetSchemeWithThePolicyHeader) {
   TestWindow& t = TestWindow::get();
   EXPECT_STREQ(webkit_web_view_get_uri(t.view()), "quandrel://localhost/index.html");
@@ -118,6 +93,31 @@ TEST(WebWindow, ThePageComesFromTheAssetSchemeWithThePolicyHeader) {
   ASSERT_NE(shot, nullptr);
   EXPECT_TRUE(gdk_pixbuf_save(shot, "host_window.png", "png", nullptr, nullptr));
   g_object_unref(shot);
+}
+
+TEST(WebWindow, CarriesTheIconToTheWindowManager) {
+  TestWindow& t = TestWindow::get();
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(t.window().window()));
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(
+      XGetWindowProperty(display, GDK_WINDOW_XID(gdk), XInternAtom(display, "_NET_WM_ICON", False),
+                         0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data),
+      Success);
+  ASSERT_NE(data, nullptr);
+  // Width, height, then ARGB pixels row by row, each in a long; the first image is ours.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  ASSERT_GE(count, 2u + 32 * 32);
+  EXPECT_EQ(values[0], 32u);
+  EXPECT_EQ(values[1], 32u);
+  auto pixel = [&](int x, int y) { return values[2 + y * 32 + x] & 0xffffffffu; };
+  EXPECT_EQ(pixel(0, 0) >> 24, 0u);       // the transparent surround
+  EXPECT_EQ(pixel(23, 8), 0xffd4a017u);   // the gold square
+  EXPECT_EQ(pixel(23, 16), 0xff8a6d3bu);  // the dim gold one below it
+  XFree(data);
 }
 
 // Loads `path` as a script of the page: "loaded" or "failed".
