@@ -1,4 +1,5 @@
-# quandrel_library(NAME <target> [DEPS <targets...>] [TEST_DEPS <targets...>])
+# quandrel_library(NAME <target> [DEPS <targets...>] [TEST_DEPS <targets...>]
+#                  [XVFB_TEST_DEPS <targets...>])
 #
 # One library per folder. Its sources are every .cpp below the folder except *_test.cpp;
 # the tests (*_test.cpp) build into <target>_test, registered with ctest in this folder so
@@ -8,10 +9,11 @@
 # under testing/with-keyring, against a private keyring of its own. Tests that need a
 # display (*_xvfb_test.cpp) build into <target>_xvfb_test, one ctest test that runs
 # under testing/with-xvfb: one X server and session bus for the whole program, so the
-# program opens its window once and its cases share it. A subfolder with a CMakeLists.txt
+# program opens its window once and its cases share it; XVFB_TEST_DEPS are linked into that
+# program alone (the window, say, which the folder's other tests do without). A subfolder with a CMakeLists.txt
 # of its own (a build tool, say) is not part of the folder's library.
 function(quandrel_library)
-  cmake_parse_arguments(Q "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "NAME" "DEPS;TEST_DEPS;XVFB_TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(l IN LISTS own_lists)
@@ -54,6 +56,7 @@ function(quandrel_library)
   if(xvfb_tests)
     quandrel_test_program(${Q_NAME}_xvfb_test "${xvfb_tests}"
       ${PROJECT_SOURCE_DIR}/testing/with-xvfb WHOLE)
+    target_link_libraries(${Q_NAME}_xvfb_test PRIVATE ${Q_XVFB_TEST_DEPS})
   endif()
 endfunction()
 

@@ -9,40 +9,22 @@
 #include <thread>
 
 #include "platform/host/save_dialog.h"
+#include "platform/host/test_save_dialog.h"
 #include "platform/host/test_window.h"
 #include "testing/temp_dir.h"
 
 namespace platform::host {
 namespace {
 
+using testing::AnswerQuestion;
+using testing::choose;
+using testing::choosers;
+using testing::press_button;
 using testing::TestWindow;
+using testing::wait_for_choosers;
 using Answer = std::expected<std::optional<std::filesystem::path>, std::string>;
 
 const platform::ipc::SaveFileRequest trades{"trades.csv", "CSV", {"csv"}};
-
-// The open dialogs of a given type, newest last.
-template <class Is>
-std::vector<GtkWindow*> open_windows(Is is) {
-  std::vector<GtkWindow*> out;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next) {
-    if (is(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      out.push_back(GTK_WINDOW(l->data));
-  }
-  g_list_free(all);
-  return out;
-}
-
-std::vector<GtkWindow*> choosers() {
-  return open_windows([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
-}
-
-GtkWindow* wait_for_choosers(std::size_t count) {
-  TestWindow& t = TestWindow::get();
-  EXPECT_TRUE(t.wait_until([&] { return choosers().size() == count; }, std::chrono::seconds(10)));
-  auto open = choosers();
-  return open.empty() ? nullptr : open.back();
-}
 
 Answer wait_for(std::future<Answer>& answer) {
   if (!TestWindow::get().wait_until(
@@ -53,25 +35,6 @@ Answer wait_for(std::future<Answer>& answer) {
   return answer.get();
 }
 
-void press_button(GtkWindow* dialog, int response) {
-  gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response)));
-}
-
-// Points the chooser at `file` (its folder and name) and waits until it shows that folder.
-void choose(GtkWindow* dialog, const std::filesystem::path& file) {
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_current_folder(chooser, file.parent_path().c_str());
-  gtk_file_chooser_set_current_name(chooser, file.filename().c_str());
-  TestWindow::get().wait_until(
-      [&] {
-        char* folder = gtk_file_chooser_get_current_folder(chooser);
-        bool there = folder && file.parent_path() == folder;
-        g_free(folder);
-        return there;
-      },
-      std::chrono::seconds(5));
-}
-
 // Asks from a worker, as an export command does. The worker is detached: a failed test
 // must not wait for a dialog nobody will close.
 std::future<Answer> ask(GtkSaveDialog& dialog) {
@@ -80,31 +43,6 @@ std::future<Answer> ask(GtkSaveDialog& dialog) {
   std::thread(std::move(task)).detach();
   return answer;
 }
-
-// GTK asks before replacing a file once the Save button has found that the file exists,
-// in a loop of its own (gtk_dialog_run): the question is answered from a timer that loop
-// runs.
-struct AnswerQuestion {
-  int response;
-  int asked = 0;
-  guint timer = 0;
-
-  explicit AnswerQuestion(int response) : response(response) {
-    timer = g_timeout_add(
-        50,
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<AnswerQuestion*>(data);
-          auto open = open_windows([](gpointer w) { return GTK_IS_MESSAGE_DIALOG(w); });
-          if (!open.empty()) {
-            ++self->asked;
-            gtk_dialog_response(GTK_DIALOG(open.front()), self->response);
-          }
-          return G_SOURCE_CONTINUE;
-        },
-        this);
-  }
-  ~AnswerQuestion() { g_source_remove(timer); }
-};
 
 TEST(SaveDialog, ProposesTheNameWithOneFilterAndAnswersTheChosenPath) {
   GtkSaveDialog dialog(TestWindow::get().window().window());
