@@ -140,11 +140,15 @@ TEST_F(DataSettingsTest, AFailedKeyTestStoresNothingAndNeverShowsTheKey) {
     EXPECT_EQ(answers.back(), rejected(c.error)) << c.answer.body;
   }
 
-  // A wrong key; an address that does not answer; one the key may not be sent to.
-  answers.push_back(save("db-wrong"));
-  EXPECT_EQ(answers.back(),
-            rejected(R"({"detail":{"detail":{"detail":"Authentication failed.","status":401},)"
-                     R"("error":"api"},"error":"databento"})"));
+  // No key (blank, which the page never sends, is tested all the same), a wrong key; an
+  // address that does not answer; one the key may not be sent to.
+  for (const char* sent : {" \n", "db-wrong"}) {
+    answers.push_back(save(sent));
+    EXPECT_EQ(answers.back(),
+              rejected(R"({"detail":{"detail":{"detail":"Authentication failed.","status":401},)"
+                       R"("error":"api"},"error":"databento"})"))
+        << sent;
+  }
   for (const char* base_url : {"http://127.0.0.1:1", "http://hist.databento.example"}) {
     Handler elsewhere(state_, dialog_, VendorAddresses{.databento = {.base_url = base_url}});
     testing_support::TestHost host([&](platform::ipc::Request& r) { return elsewhere.handle(r); });
