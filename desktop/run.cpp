@@ -23,6 +23,8 @@
 #include "platform/ipc/invoke_key.h"
 #include "platform/ipc/process_plugin.h"
 #include "platform/ipc/router.h"
+#include "platform/updater/release_config.h"
+#include "platform/updater/updater_plugin.h"
 
 namespace quandrel_lib {
 namespace {
@@ -64,7 +66,12 @@ struct Shell {
                                                          *context.assets, router, key);
     auto* dialog = new platform::host::GtkSaveDialog(window->window());
     handler = new Handler(*state, *dialog);
+    // The updater replaces the program start-up recorded, the one the restart starts.
+    auto updater =
+        platform::updater::UpdaterPlugin::create(platform::updater::release_config(program));
+    if (!updater) return std::unexpected("the updater cannot be set up: " + updater.error());
     router.add_plugin("app", std::make_shared<platform::ipc::AppPlugin>());
+    router.add_plugin("updater", std::move(*updater));
     router.add_plugin("process",
                       std::make_shared<platform::ipc::ProcessPlugin>(
                           program, [app = app] { g_application_quit(G_APPLICATION(app)); }));
