@@ -481,6 +481,7 @@ void HttpServer::serve(int fd, std::size_t connection) {
         answer.write_size > 0 ? answer.write_size : std::max<std::size_t>(sent, 1);
     for (std::size_t from = 0; from < sent; from += step) {
       if (!wire.send_all(std::string_view(body).substr(from, std::min(step, sent - from)))) return;
+      if (answer.write_pause.count() > 0 && !wire.sleep(answer.write_pause)) return;
     }
     if (answer.cut_after) {
       if (answer.cut == Cut::Stall) wire.stall();

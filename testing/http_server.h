@@ -18,7 +18,8 @@
 // closing the connection, and cut after some bytes of its (encoded) body by closing the
 // connection or by stalling: sending nothing more while keeping the connection open
 // until the client leaves or the server stops. A body can be sent in writes of a given
-// size, each its own TLS record, so a client reads it in pieces of that size. A request head that
+// size, each its own TLS record, so a client reads it in pieces of that size, and with a
+// pause after each, so each piece also reaches the client on its own. A request head that
 // is not HTTP (a TLS hello sent through a tunnel, say) is kept in unreadable() and its connection
 // closed.
 //
@@ -93,6 +94,7 @@ struct ScriptedAnswer {
   Cut cut = Cut::Close;
   bool close = false;          // close the connection after this answer ("Connection: close")
   std::size_t write_size = 0;  // 0: the body in one write; else writes of this many bytes
+  std::chrono::milliseconds write_pause{0};  // after each write of the body
 };
 
 class HttpServer {

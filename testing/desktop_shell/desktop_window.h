@@ -1,7 +1,8 @@
 // The program's interface in the one real window of a test program under Xvfb, its
 // commands going to the real command handler on a fresh data folder, as the program wires
-// them. Every test of the program shares the window and the handler (one window, one web
-// process per program); each leaves the page on the Strategies tab.
+// them, with a fake Theta Terminal on 127.0.0.1 serving the market of the end-to-end runs
+// (testing/ui_fixtures/seed.h) as the terminal. Every test of the program shares the window and the
+// handler (one window, one web process per program); each leaves the page on the Strategies tab.
 //
 // Header-only, for the test programs of this folder. Main thread only.
 #pragma once
@@ -16,7 +17,9 @@
 #include "embedded/interface_assets.h"
 #include "platform/host/test_window.h"
 #include "testing/browser_host/save_dialog_stub.h"
+#include "testing/fake_terminal.h"
 #include "testing/temp_dir.h"
+#include "testing/ui_fixtures/seed.h"
 
 namespace desktop_shell {
 
@@ -30,6 +33,8 @@ class DesktopWindow {
   }
 
   platform::host::testing::TestWindow& window() { return t_; }
+  const std::filesystem::path& data_folder() const { return data_.path(); }
+  testing_support::FakeTerminal& terminal() { return terminal_; }
 
   // Runs `body` in the page (see TestWindow::js) and answers its JSON text, or "error: "
   // and the failure.
@@ -53,12 +58,18 @@ class DesktopWindow {
  private:
   DesktopWindow()
       : state_(data_.path()),
-        handler_(state_, dialog_),
+        handler_(state_, dialog_, {.terminal_base_url = with_market(terminal_).base_url()}),
         t_(platform::host::testing::TestWindow::get(embedded::interface_assets())) {
     t_.commands = [this](platform::ipc::Request& r) { return handler_.handle(r); };
     t_.reload();  // the shell's start-up calls now reach the handler
   }
 
+  static testing_support::FakeTerminal& with_market(testing_support::FakeTerminal& terminal) {
+    ui_fixtures::set_market(terminal);
+    return terminal;
+  }
+
+  testing_support::FakeTerminal terminal_;
   testing_support::TempDir data_;
   quandrel_lib::AppState state_;
   browser_host::SaveDialogStub dialog_;

@@ -22,16 +22,18 @@ import { chromium } from "playwright-core";
 const here = dirname(fileURLToPath(import.meta.url));
 export const outDir = process.env.QUANDREL_UI_OUT ?? join(here, "out");
 
-/** Starts the test host on a fresh data folder (or `dataDir`); resolves once it listens. */
-export async function startHost({ dataDir } = {}) {
+/** Starts the test host on a fresh data folder (or `dataDir`), with its options `args`
+ *  (testing/browser_host/main.cpp); resolves once it listens. */
+export async function startHost({ dataDir, args = [] } = {}) {
   const program = process.env.QUANDREL_BROWSER_HOST;
   if (!program) throw new Error("QUANDREL_BROWSER_HOST names no test host program");
   const ownDir = dataDir === undefined;
   const dir = dataDir ?? mkdtempSync(join(tmpdir(), "quandrel-e2e-"));
-  const child = spawn(program, [dir], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(program, [...args, dir], { stdio: ["pipe", "pipe", "inherit"] });
+  const printed = [];
   const url = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
-    lines.once("line", resolve);
+    lines.on("line", (line) => (printed.push(line) === 1 ? resolve(line) : undefined));
     child.once("exit", (code) => reject(new Error(`the test host ended (${code}) before it listened`)));
     child.once("error", reject);
   });
@@ -41,6 +43,8 @@ export async function startHost({ dataDir } = {}) {
     dataDir: dir,
     /** The save dialog answers `path` from now on; with no path, it is dismissed. */
     saveDialogAnswers: (path) => control(path === undefined ? "save-dismiss" : `save ${path}`),
+    /** The lines the host, or a program it started, printed after its address. */
+    printed: () => printed.slice(1),
     async stop() {
       const ended = new Promise((resolve) => child.once("exit", resolve));
       child.stdin.end();
@@ -59,10 +63,10 @@ export function launchBrowser() {
   });
 }
 
-/** The test host, a browser and a page showing the shell (its tabs painted). `prepare`
- *  runs on the page before it loads (to route its WebSocket, say). */
-export async function openShell({ prepare, dataDir } = {}) {
-  const host = await startHost({ dataDir });
+/** The test host (with its options `args`), a browser and a page showing the shell (its
+ *  tabs painted). `prepare` runs on the page before it loads (to route its WebSocket, say). */
+export async function openShell({ prepare, dataDir, args } = {}) {
+  const host = await startHost({ dataDir, args });
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
   const page = await context.newPage();
