@@ -22,12 +22,20 @@
 // setting the scroll position to the frame that painted the rows come into view. The
 // heatmap and the table should stay under 200 ms, a scroll within a few frames
 // (ui/e2e/sweep_render.mjs).
+//
+// ui/progress_messages: 20,000 progress messages of a load handed to the page's bridge in
+// the host's batches, until the Data screen has painted the last one; the page should
+// keep up, under 0.5 s in all, and render the progress line at most once per animation
+// frame (the counter most_per_frame, beside frames and renders; ui/e2e/
+// progress_messages.mjs).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -45,10 +53,13 @@ class NodeDriver {
   }
 
   // Sends one request line and answers the seconds it measured.
-  double measure(const char* kind) {
-    std::fprintf(to_, "%s\n", kind);
+  double measure(const char* kind) { return std::stod(ask(kind)); }
+
+  // Sends one request line and answers the line that comes back.
+  std::string ask(const char* request) {
+    std::fprintf(to_, "%s\n", request);
     std::fflush(to_);
-    return std::stod(line());
+    return line();
   }
 
  private:
@@ -124,6 +135,26 @@ void BM_SweepRender(benchmark::State& state, const char* kind) {
   run(state, "sweep_render.mjs", kind);
 }
 
+void BM_ProgressMessages(benchmark::State& state) {
+  double frames = 0, renders = 0, most = 0;
+  for (auto _ : state) {
+    std::istringstream figures(NodeDriver::of("progress_messages.mjs").ask("run"));
+    double seconds = 0, run_frames = 0, run_renders = 0, run_most = 0;
+    if (!(figures >> seconds >> run_frames >> run_renders >> run_most)) {
+      state.SkipWithError("progress_messages.mjs answered no figures");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    frames += run_frames;
+    renders += run_renders;
+    most = std::max(most, run_most);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["frames"] = frames / runs;
+  state.counters["renders"] = renders / runs;
+  state.counters["most_per_frame"] = most;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstPaintBlank)
@@ -161,3 +192,8 @@ BENCHMARK_CAPTURE(BM_SweepRender, scroll, "scroll")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+BENCHMARK(BM_ProgressMessages)
+    ->Name("ui/progress_messages")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
