@@ -114,7 +114,7 @@ ScriptedAnswer FakeTerminal::serve(const RecordedRequest& recorded) {
   std::size_t max = max_in_flight_.load();
   while (now > max && !max_in_flight_.compare_exchange_weak(max, now)) {
   }
-  if (delay_.count() > 0) std::this_thread::sleep_for(delay_);
+  if (const auto delay = delay_.load(); delay.count() > 0) std::this_thread::sleep_for(delay);
   std::optional<ScriptedAnswer> answered;
   if (intercept_) answered = intercept_(request);
   ScriptedAnswer out;

@@ -12,8 +12,9 @@
 // serves: every request target in arrival order, and the most requests it was serving at
 // the same time (with set_delay() making requests overlap long enough to be seen).
 //
-// Configure it (market, form, paging, delay, interceptor) before the client runs; the
-// accessors that report are thread-safe. The constructor throws std::runtime_error when it
+// Configure it (market, form, paging, interceptor) before the client runs; the delay may
+// change while it serves (a test slows a load part-way); the accessors that report are
+// thread-safe. The constructor throws std::runtime_error when it
 // cannot listen.
 #pragma once
 
@@ -56,7 +57,7 @@ class FakeTerminal {
   // change afterwards).
   bool cache_answers = false;
 
-  void set_delay(std::chrono::milliseconds delay) { delay_ = delay; }
+  void set_delay(std::chrono::milliseconds delay) { delay_.store(delay); }
   void intercept(std::function<std::optional<ScriptedAnswer>(const FakeRequest&)> f) {
     intercept_ = std::move(f);
   }
@@ -71,7 +72,7 @@ class FakeTerminal {
   ScriptedAnswer serve(const RecordedRequest& request);
 
   HttpServer server_;
-  std::chrono::milliseconds delay_{0};
+  std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds{0}};
   std::function<std::optional<ScriptedAnswer>(const FakeRequest&)> intercept_;
   mutable std::mutex mutex_;
   std::vector<std::string> targets_;
