@@ -28,36 +28,9 @@ std::string js(const std::string& body) {
   return r ? *r : "error: " + r.error();
 }
 
-TEST(WebWindow, OpensAtItsSizeAndWillNotShrinkBelowItsMinimum) {
-  TestWindow& t = TestWindow::get();
-  EXPECT_EQ(js("return [innerWidth, innerHeight]"), "[1280,800]");
-  GtkWindow* window = t.window().window();
-  int width = 0, height = 0;
-  gtk_window_get_size(window, &width, &height);
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 800);
-  EXPECT_STREQ(gtk_window_get_title(window), "Quandrel");
-
-  // The minimum reaches the window manager as the X11 size hints...
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  XSizeHints hints{};
-  long supplied = 0;
-  ASSERT_TRUE(XGetWMNormalHints(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &hints, &supplied));
-  EXPECT_TRUE(hints.flags & PMinSize);
-  EXPECT_EQ(hints.min_width, 960);
-  EXPECT_EQ(hints.min_height, 600);
-
-  // ...and GTK itself will not go below it.
-  gtk_window_resize(window, 400, 300);
-  t.settle(std::chrono::milliseconds(300));
-  gtk_window_get_size(window, &width, &height);
-  EXPECT_EQ(width, 960);
-  EXPECT_EQ(height, 600);
-  gtk_window_resize(window, 1280, 800);
-  EXPECT_TRUE(t.wait_until([&] { return js("return [innerWidth, innerHeight]") == "[1280,800]"; },
-                           std::chrono::seconds(5)));
-}
-
+// First, while the window has the size it opened at: after the shrink and regrow of the
+// next case, WebKit without compositing (as under Xvfb) once left the regrown strip
+// unpainted for the whole wait, a fault of the test's display, not of the page.
 TEST(WebWindow, ThePageComesFromTheAssetSchemeWithThePolicyHeader) {
   TestWindow& t = TestWindow::get();
   EXPECT_STREQ(webkit_web_view_get_uri(t.view()), "quandrel://localhost/index.html");
@@ -93,6 +66,36 @@ TEST(WebWindow, ThePageComesFromTheAssetSchemeWithThePolicyHeader) {
   ASSERT_NE(shot, nullptr);
   EXPECT_TRUE(gdk_pixbuf_save(shot, "host_window.png", "png", nullptr, nullptr));
   g_object_unref(shot);
+}
+
+TEST(WebWindow, OpensAtItsSizeAndWillNotShrinkBelowItsMinimum) {
+  TestWindow& t = TestWindow::get();
+  EXPECT_EQ(js("return [innerWidth, innerHeight]"), "[1280,800]");
+  GtkWindow* window = t.window().window();
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  EXPECT_STREQ(gtk_window_get_title(window), "Quandrel");
+
+  // The minimum reaches the window manager as the X11 size hints...
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 960);
+  EXPECT_EQ(hints.min_height, 600);
+
+  // ...and GTK itself will not go below it.
+  gtk_window_resize(window, 400, 300);
+  t.settle(std::chrono::milliseconds(300));
+  gtk_window_get_size(window, &width, &height);
+  EXPECT_EQ(width, 960);
+  EXPECT_EQ(height, 600);
+  gtk_window_resize(window, 1280, 800);
+  EXPECT_TRUE(t.wait_until([&] { return js("return [innerWidth, innerHeight]") == "[1280,800]"; },
+                           std::chrono::seconds(5)));
 }
 
 TEST(WebWindow, CarriesTheIconToTheWindowManager) {
