@@ -152,9 +152,25 @@ describe("the Sweeps screen", () => {
     // A synthetic sweep holds the back end while it runs; the page is not expected to
     // paint "Running…" in between.
     await s.screen.locator(".toolbar .muted", { hasText: "10,000 runs" }).waitFor({ timeout: 120_000 });
-    assert.equal(await s.cells.count(), 10_000);
-    assert.equal(await s.screen.locator(".cell.best").count(), 1);
+    // Only the cells in view are drawn; scrolling the page and the grid draws the rest.
+    const drawn = await s.cells.count();
+    assert.ok(drawn > 0 && drawn < 2_000, `only the cells in view are drawn (${drawn})`);
+    assert.equal(await s.cells.first().getAttribute("data-run"), "0");
     await bench.screenshot("sweeps-10000-heatmap");
+    const last = s.screen.locator('.heatmap .cell[data-run="9999"]');
+    assert.equal(await last.count(), 0);
+    await s.screen.locator(".heatmap").evaluate((grid) => {
+      grid.scrollLeft = grid.scrollWidth;
+      grid.closest(".content").scrollTop = grid.closest(".content").scrollHeight;
+    });
+    await last.waitFor();
+    assert.ok((await s.cells.count()) < 2_000);
+    assert.equal(await s.screen.locator(".cell.best").count() <= 1, true);
+    await bench.screenshot("sweeps-10000-heatmap-end");
+    await s.screen.locator(".heatmap").evaluate((grid) => {
+      grid.scrollLeft = 0;
+      grid.closest(".content").scrollTop = 0;
+    });
 
     await s.screen.getByRole("button", { name: "Table" }).click();
     const rows = s.screen.locator(".runs tbody tr:not(.spacer)");

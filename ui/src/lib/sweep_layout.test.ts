@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { stats } from "../../test/fixtures";
-import { hasHeatmap, sweepLayout, type HeatmapLayout } from "./sweep_layout";
+import { gridWindow, hasHeatmap, sweepLayout, type HeatmapLayout } from "./sweep_layout";
 import type { SweepResult } from "./types";
 
 /** A result over axes of the given value texts, with `runs` runs in combination order. */
@@ -49,5 +49,27 @@ describe("the layout of a sweep's runs", () => {
 
   it("offers the Table/Heatmap choice for two axes only", () => {
     expect([0, 1, 2, 3].map((n) => hasHeatmap(result(Object.fromEntries(Array.from({ length: n }, (_, i) => [`a${i}`, ["1"]])))))).toEqual([false, false, true, false]);
+  });
+});
+
+describe("the part of a heatmap in view", () => {
+  // 100 by 100 cells, rows 52 px apart from y = 400, columns 75 px apart from x = 100.
+  const grid = (view: { top: number; bottom: number; left: number; right: number }) =>
+    gridWindow({ rows: { count: 100, start: 400, pitch: 52 }, columns: { count: 100, start: 100, pitch: 75 }, view });
+
+  it.each([
+    ["a grid starting below the view's top, from its first row", { top: 0, bottom: 800, left: 0, right: 1280 }, [0, 11], [0, 19]],
+    ["a page scrolled to the middle of the grid", { top: 2000, bottom: 2800, left: 0, right: 1280 }, [27, 50], [0, 19]],
+    ["a grid scrolled across to its last columns", { top: 0, bottom: 800, left: 7000, right: 7600 }, [0, 11], [89, 100]],
+    ["a view past the grid's end, its last rows", { top: 6000, bottom: 6800, left: 0, right: 1280 }, [97, 100], [0, 19]],
+  ])("draws %s and three spare rows and columns", (_, view, rows, columns) => {
+    const shown = grid(view);
+    expect([shown.rows.first, shown.rows.end]).toEqual(rows);
+    expect([shown.columns.first, shown.columns.end]).toEqual(columns);
+  });
+
+  it("draws a grid whose heads are not spaced (one row, one column) from its start", () => {
+    const shown = gridWindow({ rows: { count: 1, start: 0, pitch: 0 }, columns: { count: 1, start: 0, pitch: 0 }, view: { top: 0, bottom: 768, left: 0, right: 1024 } });
+    expect(shown).toEqual({ rows: { first: 0, end: 1 }, columns: { first: 0, end: 1 } });
   });
 });

@@ -3,6 +3,7 @@
 // last axis changing fastest: row r and column c hold the run at r × C + c. A position past
 // the last run is a cell without a run.
 
+import { rowWindow, type RowWindow } from "./row_window";
 import type { SweepResult } from "./types";
 
 export interface HeatmapLayout {
@@ -40,4 +41,41 @@ export function sweepLayout(result: SweepResult, tableChosen: boolean): SweepLay
       return at < runs ? at : -1;
     },
   };
+}
+
+/** The rows and the columns of a heatmap whose cells are drawn. */
+export interface GridWindow {
+  rows: RowWindow;
+  columns: RowWindow;
+}
+
+/** One axis of a heatmap as laid out: `count` evenly spaced heads, the first at `start`,
+ *  each `pitch` pixels after the one before (page pixels, like the view). */
+export interface AxisSpan {
+  count: number;
+  start: number;
+  pitch: number;
+}
+
+/** Rows and columns drawn beyond the view on each side, so a scroll of a few cells shows
+ *  cells that are drawn already. */
+const SPARE_CELLS = 3;
+
+/** The heatmap's rows and columns in `view` (the visible part of the page), with a few
+ *  spare ones on each side. */
+export function gridWindow(grid: {
+  rows: AxisSpan;
+  columns: AxisSpan;
+  view: { top: number; bottom: number; left: number; right: number };
+}): GridWindow {
+  const { rows, columns, view } = grid;
+  return { rows: spanIn(rows, view.top, view.bottom), columns: spanIn(columns, view.left, view.right) };
+}
+
+/** The heads of `axis` between `low` and `high`. */
+function spanIn(axis: AxisSpan, low: number, high: number): RowWindow {
+  // The part of the view from the first head on: a grid starting below the view's top is
+  // seen from its start.
+  const from = Math.max(low, axis.start);
+  return rowWindow(axis.count, Math.max(axis.pitch, 1), from - axis.start, high - from, SPARE_CELLS);
 }
