@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { openShell } from "./harness.mjs";
+import { openShell, rewriteAnswers } from "./harness.mjs";
 
 const cents = new Intl.NumberFormat("en-US", { style: "currency", currency: "USD", minimumFractionDigits: 2 });
 const money = (n) => cents.format(n).replace(/^-\$0\.00$/, "$0.00");
@@ -41,7 +41,10 @@ function screen(page) {
     view: () => section.locator(".field.inline select"),
     block,
     error: () => section.locator(":scope > .panel > p.error"),
-    rows: () => section.locator("table.trades tbody tr"),
+    // The rendered rows of trades (the table renders those in view, and hidden rows for the
+    // others' room and for the column widths), and the count of trades it lists.
+    rows: () => section.locator("table.trades tbody tr:not([aria-hidden])"),
+    listed: async () => Number(await section.locator("table.trades").getAttribute("aria-rowcount")) - 1,
   };
 }
 
@@ -90,14 +93,25 @@ describe("a run on the generated chain", () => {
       await s.section.getByRole("heading", { name: /^Trades/ }).textContent(),
       `Trades (${result.trades.length})`,
     );
-    assert.equal(await s.rows().count(), Math.min(result.trades.length, 300));
+    assert.equal(await s.listed(), Math.min(result.trades.length, 300));
     const first = result.trades[0];
     const cells = await s.rows().first().locator("td").allTextContents();
     assert.equal(cells[0], "1");
     assert.equal(cells[3], { profit_target: "profit target", stop_loss: "stop loss", time_of_day: "time exit" }[first.reason] ?? cells[3]);
     assert.equal(cells[6], money(first.pnl));
     await bench.screenshot("backtests-equity");
-    await s.rows().last().scrollIntoViewIfNeeded();
+    // Scrolled to the table's end, the last listed trade is there, and no row is missing
+    // on the way down.
+    const ranks = new Set();
+    const content = bench.page.locator(".content");
+    for (let more = true; more; ) {
+      more = await content.evaluate((c) => c.scrollTop + c.clientHeight < c.scrollHeight && (c.scrollTop += c.clientHeight) > 0);
+      await bench.page.evaluate(() => new Promise(requestAnimationFrame));
+      for (const rank of await s.section.locator("table.trades tbody tr:not([aria-hidden]) td.rank").allTextContents()) ranks.add(Number(rank));
+    }
+    const listed = await s.listed();
+    assert.equal(ranks.size, listed);
+    assert.ok(ranks.has(1) && ranks.has(listed));
     await bench.screenshot("backtests-trades");
   });
 
@@ -185,6 +199,72 @@ describe("a run on the generated chain", () => {
       rmSync(dir, { recursive: true, force: true });
     }
     assert.deepEqual(bench.errors, []);
+  });
+});
+
+describe("a run of 2,000 trades, every one listed", () => {
+  it("scrolls through every trade, columns as wide throughout, and is whole again after another tab", async () => {
+    // The engine's trades, repeated to 2,000, one with a P&L that widens its column.
+    const bench = await openBacktests({
+      prepare: (page) =>
+        rewriteAnswers(page, (command, [after, ok, value]) => {
+          if (command !== "run_synthetic_backtest" || !ok) return null;
+          const trades = Array.from({ length: 2000 }, (_, i) => ({ ...value.trades[i % value.trades.length] }));
+          trades[1234].pnl = -123_456.78;
+          return [after, ok, { ...value, trades }];
+        }),
+    });
+    try {
+      const s = screen(bench.page);
+      const spec = (await bench.call("default_strategy")).value;
+      const { trades } = (await bench.call("run_synthetic_backtest", { req: { spec } })).value;
+      await runAndWait(s);
+      await s.section.getByRole("button", { name: "Show all 2,000 trades" }).click();
+      assert.equal(await s.listed(), 2000);
+      const content = bench.page.locator(".content");
+      const widths = () => s.section.locator("table.trades th").evaluateAll((hs) => hs.map((h) => h.getBoundingClientRect().width));
+      // The rows in view, as texts, and the pixels of the table's body in view that no
+      // rendered row covers (below the half of the heading's rule that the body holds).
+      const inView = () =>
+        s.section.locator("table.trades tbody").evaluate((body) => {
+          const view = document.querySelector(".content").getBoundingClientRect();
+          const box = body.getBoundingClientRect();
+          const rows = [...body.rows].filter((r) => !r.hasAttribute("aria-hidden")).map((r) => [r, r.getBoundingClientRect()]);
+          let uncovered = 0;
+          for (let y = Math.max(view.top, box.top + 1); y < Math.min(view.bottom, box.bottom); y++) {
+            if (!rows.some(([, b]) => b.top <= y && y < b.bottom)) uncovered++;
+          }
+          const seen = rows.filter(([, b]) => b.bottom > view.top && b.top < view.bottom);
+          return { rows: seen.map(([r]) => [...r.cells].map((c) => c.textContent)), uncovered };
+        });
+      const frame = () => bench.page.evaluate(() => new Promise(requestAnimationFrame));
+      const columns = await widths();
+      const seen = new Map();
+      await s.section.locator("table.trades").evaluate((t) => t.scrollIntoView({ block: "start" }));
+      for (let more = true; more; ) {
+        await frame();
+        const { rows, uncovered } = await inView();
+        assert.equal(uncovered, 0);
+        for (const cells of rows) seen.set(Number(cells[0]), cells);
+        assert.deepEqual(await widths(), columns);
+        more = await content.evaluate((c) => c.scrollTop + c.clientHeight < c.scrollHeight && (c.scrollTop += c.clientHeight - 40) > 0);
+      }
+      assert.equal(seen.size, 2000);
+      trades.forEach((t, i) => assert.equal(seen.get(i + 1)[6], money(t.pnl), `row ${i + 1}`));
+      assert.equal(seen.get(1235)[6], "-$123,456.78");
+      await bench.screenshot("backtests-trades-end");
+      await content.evaluate((c) => (c.scrollTop = c.scrollHeight / 2));
+      await frame();
+      await bench.screenshot("backtests-trades-middle");
+      // Away to another tab and back: whatever the scroll position then, the rows in view are there.
+      await bench.page.getByRole("button", { name: "Strategies", exact: true }).click();
+      await bench.page.getByRole("button", { name: "Backtests", exact: true }).click();
+      await frame();
+      assert.equal((await inView()).uncovered, 0);
+      assert.deepEqual(bench.errors, []);
+    } finally {
+      await bench.close();
+    }
   });
 });
 
@@ -279,6 +359,7 @@ describe("strategies the engine refuses or that never trade", () => {
     assert.deepEqual(tiles["Max drawdown"], ["$0.00", "0.00%"]);
     assert.equal(await s.section.getByRole("heading", { name: /^Trades/ }).textContent(), "Trades (0)");
     assert.equal(await s.rows().count(), 0);
+    assert.equal(await s.listed(), 0);
     assert.equal(await s.section.locator("table.trades th").count(), 7);
     await bench.screenshot("backtests-no-trades");
     for (const [view, title, empty] of [

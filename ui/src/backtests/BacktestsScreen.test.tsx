@@ -47,7 +47,8 @@ const show = (c: ChainSummary | null) => act(async () => root.render(<BacktestsS
 const run = () => act(async () => host.querySelector<HTMLButtonElement>("button.run")!.click());
 const tile = (label: string) =>
   [...host.querySelectorAll(".stat")].find((t) => t.children[0].textContent === label)?.children[1].textContent;
-const rows = () => host.querySelectorAll("table.trades tbody tr").length;
+// The trades the table lists (it renders only those in view): its rows less the heading.
+const rows = () => Number(host.querySelector("table.trades")!.getAttribute("aria-rowcount")) - 1;
 const showAll = () => [...host.querySelectorAll("button")].find((b) => b.textContent?.startsWith("Show all"));
 
 beforeEach(() => {
@@ -108,5 +109,9 @@ describe("the trades table", () => {
     expect([rows(), showAll()]).toEqual([301, undefined]);
     await run();
     expect([rows(), showAll()]).toEqual([302, undefined]);
-  }, 60_000); // four tables of 300 rows in happy-dom take seconds on a loaded machine
+    // Of those it renders the first, from the top, down to a window's height past the view.
+    const ranks = [...host.querySelectorAll("table.trades tbody tr:not([aria-hidden]) td.rank")].map((c) => c.textContent);
+    expect(ranks[0]).toBe("1");
+    expect(ranks.length).toBeLessThan(302);
+  });
 });
