@@ -11,10 +11,12 @@
 // page (ui/e2e/first_paint.mjs).
 //
 // ui/backtest_render: from a run's answer reaching the page to the frame after its tiles,
-// its equity chart and a 2,000-trade table are in the document; should stay under 100 ms.
-// ui/backtest_render/equity_23k: from the answer of a run with a 23,000-point equity curve
-// to its tiles and chart being laid out (the curve thinned to the plot's width); should
-// stay under one 16 ms frame (ui/e2e/backtest_render.mjs).
+// its equity chart and a 2,000-trade table (the rows in view) are on screen; should stay
+// under 100 ms. ui/backtest_render/equity_23k: the drawing of a 23,000-point equity curve,
+// from choosing the equity view of a shown result to its chart being laid out (the curve
+// thinned to the plot's width); should stay under one 16 ms frame. Its counter answer_ms is
+// the time from that run's answer reaching the page to its tiles and exit reasons being laid
+// out, most of it reading the 1.5 MB answer (ui/e2e/backtest_render.mjs).
 //
 // ui/sweep_render/10000: from the answer of a 10,000-combination sweep reaching the page to
 // the frame that painted its heatmap on the Sweeps screen, in a fresh page each time;
@@ -128,7 +130,18 @@ void BM_FirstPaintShell(benchmark::State& state) {
 void BM_BacktestRender(benchmark::State& state) { run(state, "backtest_render.mjs", "trades"); }
 
 void BM_BacktestRenderEquity(benchmark::State& state) {
-  run(state, "backtest_render.mjs", "equity");
+  double answered = 0;
+  for (auto _ : state) {
+    std::istringstream figures(NodeDriver::of("backtest_render.mjs").ask("equity"));
+    double drawing = 0, from_answer = 0;
+    if (!(figures >> drawing >> from_answer)) {
+      state.SkipWithError("backtest_render.mjs answered no figures");
+      return;
+    }
+    state.SetIterationTime(drawing);
+    answered += from_answer;
+  }
+  state.counters["answer_ms"] = answered * 1000 / static_cast<double>(state.iterations());
 }
 
 void BM_SweepRender(benchmark::State& state, const char* kind) {

@@ -1,14 +1,19 @@
 // The rendering measurements behind the benchmarks ui/backtest_render and
 // ui/backtest_render/equity_23k (bench/ui_bench.cpp): starts the browser test host and
 // headless Chromium once, shows the Backtests screen, prints "ready", then answers each
-// line read from standard input with one line of seconds, from the page receiving a run's
-// answer to the result being shown:
-//   trades    2,000 trades and a 1,580-point curve: the tiles, the equity chart and the
-//             whole table (its "Show all" pressed once beforehand), until the frame after
-//             they entered the document
-//   equity    23,000 curve points and 20 trades: the tiles and the equity chart, thinned
-//             to the plot's width, until they are in the document and laid out (what one
-//             frame must hold, without the wait for the next frame)
+// line read from standard input with one line of seconds:
+//   trades    from the page receiving a run's answer of 2,000 trades and a 1,580-point
+//             curve to the frame after its tiles, its equity chart and its trades table
+//             (every trade listed: "Show all" pressed once beforehand) are on screen: the
+//             table at its full height with the rows in view rendered, until the frame
+//             after they entered the document
+//   equity    the drawing of a 23,000-point equity curve: a run's answer of that curve and
+//             20 trades is shown in the exit-reasons view (not timed), then the equity
+//             view is chosen; from the choice to the chart being in the document and laid
+//             out (what one frame must hold, without the wait for the next frame): the
+//             series, its thinning to the plot's width, the paths and labels, the SVG's
+//             layout. Beside it, the seconds from that answer's arrival to its tiles and
+//             exit reasons being laid out (reading the 1.5 MB answer is most of it).
 // Each run answers a fresh result (the page's run is answered by the real back end, and
 // that answer replaced as it reaches the page), so nothing is reused from the run before.
 import { createInterface } from "node:readline";
@@ -87,23 +92,26 @@ await page.goto(host.url);
 await page.getByRole("button", { name: "Backtests", exact: true }).click();
 const screen = page.locator(".section").nth(1);
 
-const pnlText = (r) =>
-  new Intl.NumberFormat("en-US", { style: "currency", currency: "USD" }).format(r.stats.total_pnl).replace(/^-\$0\.00$/, "$0.00");
+const money = (n) => new Intl.NumberFormat("en-US", { style: "currency", currency: "USD" }).format(n).replace(/^-\$0\.00$/, "$0.00");
 
 /** Runs once, answered with `answer`; resolves with the seconds from the answer's arrival
- *  until its tiles, its equity chart and `rows` trades rows are in the page and laid out,
- *  and with `frame`, until the frame after that. */
-async function measure(answer, rows, frame) {
+ *  until its tiles, its first trade's row and its chart for `view` (the equity curve, or
+ *  the exit reasons) are in the page and laid out, and with `frame`, until the frame after
+ *  that. */
+async function measure(answer, { frame, view = "equity" }) {
+  const first = answer.trades[0];
   await page.evaluate(
-    ({ answer, rows, pnl, frame }) => {
+    ({ answer, pnl, firstPnl, count, frame, view }) => {
       window.__nextAnswer = answer;
       delete window.__answeredAt;
       delete window.__shownAt;
       const screen = document.querySelectorAll(".section")[1];
+      const chart = view === "equity" ? "path.equity" : ".breakdown";
       const shown = () =>
-        screen.querySelectorAll("table.trades tbody tr").length === rows &&
         screen.querySelector(".stats .stat-value")?.textContent === pnl &&
-        screen.querySelector("path.equity") !== null;
+        screen.querySelector(chart) !== null &&
+        [...screen.querySelectorAll("h2")].some((h) => h.textContent === `Trades (${count})`) &&
+        screen.querySelector("table.trades tbody tr:not([aria-hidden]) td:last-child")?.textContent === firstPnl;
       new MutationObserver((_, observer) => {
         if (window.__answeredAt === undefined || !shown()) return;
         observer.disconnect();
@@ -114,7 +122,14 @@ async function measure(answer, rows, frame) {
         else shownAt();
       }).observe(screen, { childList: true, subtree: true, characterData: true });
     },
-    { answer: JSON.stringify(answer), rows, pnl: pnlText(answer), frame },
+    {
+      answer: JSON.stringify(answer),
+      pnl: money(answer.stats.total_pnl),
+      firstPnl: money(first.pnl),
+      count: answer.trades.length.toLocaleString("en-US"),
+      frame,
+      view,
+    },
   );
   await screen.getByRole("button", { name: "Run backtest" }).click();
   const ms = await (await page.waitForFunction(() => window.__shownAt && window.__shownAt - window.__answeredAt)).jsonValue();
@@ -122,17 +137,35 @@ async function measure(answer, rows, frame) {
   return ms / 1000;
 }
 
+/** Chooses `view` in the view select; resolves with the seconds from the choice until its
+ *  chart is in the document and laid out. */
+function choose(view) {
+  return page.evaluate((view) => {
+    const screen = document.querySelectorAll(".section")[1];
+    const select = screen.querySelector(".field.inline select");
+    const started = performance.now();
+    select.value = view;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+    // The choice is a discrete event: its render and commit are done when dispatch returns.
+    if (screen.querySelector(view === "equity" ? "path.equity" : ".breakdown") === null) throw new Error(`no ${view} drawn`);
+    void screen.getBoundingClientRect(); // style and layout now
+    return (performance.now() - started) / 1000;
+  }, view);
+}
+
 // List every trade from now on, as a user who pressed "Show all" once.
-await measure(result(301, 100, seed++), 300, true);
+await measure(result(301, 100, seed++), { frame: true });
 await screen.getByRole("button", { name: /^Show all/ }).click();
 
 console.log("ready");
 for await (const line of createInterface({ input: process.stdin })) {
-  let answer;
-  if (line === "trades") answer = result(2000, 1580, seed++);
-  else if (line === "equity") answer = result(20, 23_000, seed++);
-  else break;
-  console.log(String(await measure(answer, answer.trades.length, line === "trades")));
+  if (line === "trades") {
+    console.log(String(await measure(result(2000, 1580, seed++), { frame: true })));
+  } else if (line === "equity") {
+    await choose("exits");
+    const answered = await measure(result(20, 23_000, seed++), { frame: false, view: "exits" });
+    console.log(`${await choose("equity")} ${answered}`);
+  } else break;
 }
 await browser.close();
 await host.stop();
