@@ -7,14 +7,22 @@ import type { EntryFrequency, ExitReason, Sizing } from "./types";
 const LOCALE = "en-US";
 const DAY_MS = 86_400_000;
 
-const counts = new Intl.NumberFormat(LOCALE, { maximumFractionDigits: 20 });
-const cents = new Intl.NumberFormat(LOCALE, {
+/** A US English number format, made when first used: the first one a page makes loads
+ *  the browser's locale data, which the shell's first frame (the top bar and its tabs)
+ *  need not wait for. */
+function numberFormat(options: Intl.NumberFormatOptions): () => Intl.NumberFormat {
+  let format: Intl.NumberFormat | undefined;
+  return () => (format ??= new Intl.NumberFormat(LOCALE, options));
+}
+
+const counts = numberFormat({ maximumFractionDigits: 20 });
+const cents = numberFormat({
   style: "currency",
   currency: "USD",
   minimumFractionDigits: 2,
   maximumFractionDigits: 2,
 });
-const dollars = new Intl.NumberFormat(LOCALE, {
+const dollars = numberFormat({
   style: "currency",
   currency: "USD",
   minimumFractionDigits: 0,
@@ -23,7 +31,7 @@ const dollars = new Intl.NumberFormat(LOCALE, {
 
 /** A number with US English thousands grouping: 12000 gives "12,000". */
 export function formatCount(n: number): string {
-  return counts.format(n);
+  return counts().format(n);
 }
 
 /** A number with exactly `digits` decimals and no grouping, whatever the locale. */
@@ -74,13 +82,13 @@ export function formatHhMmSs(minute: number, second: number): string {
 /** Dollars with cents: "$1,234.50", "-$20.00". An amount that rounds to zero reads
  *  "$0.00", never "-$0.00". */
 export function formatCents(amount: number): string {
-  const text = cents.format(amount);
+  const text = cents().format(amount);
   return text === "-$0.00" ? "$0.00" : text;
 }
 
 /** Whole dollars, rounded half away from zero: 1234.5 gives "$1,235". */
 export function formatDollars(amount: number): string {
-  return dollars.format(amount);
+  return dollars().format(amount);
 }
 
 /** "5% of capital", "1 contract", "3 contracts". */
