@@ -5,7 +5,7 @@
 import type { EquityPoint } from "../types";
 import { decimalsForStep, formatFixedUnsigned, formatShortMoney } from "../format";
 import { coord, FRAME, makeScale, pathText, seriesRange, type Scale, type SeriesPoint } from "./frame";
-import { thin } from "./thinning";
+import { keptPositions } from "./thinning";
 import { timeLabels, type TimeLabel } from "./time_labels";
 
 export interface AxisLine {
@@ -32,23 +32,29 @@ export interface Series {
 }
 
 export function equitySeries(curve: readonly EquityPoint[]): Series {
-  return {
-    count: curve.length,
-    kept: thin(curve.map((p, index) => ({ index, value: p.equity, date: p.time.date }))),
-  };
+  const kept = keptPositions(curve.length, (i) => curve[i].equity);
+  return { count: curve.length, kept: kept.map((index) => ({ index, value: curve[index].equity, date: curve[index].time.date })) };
 }
 
 /** The fall below the running peak, in percent of the peak. A point whose peak is at or
  *  below zero has no drawdown to measure and is left out (it can only precede the first
  *  point above zero, since the peak never falls). */
 export function drawdownSeries(curve: readonly EquityPoint[]): Series {
-  const points: SeriesPoint[] = [];
+  const values: number[] = [];
+  const indices: number[] = [];
   let peak = curve.length > 0 ? curve[0].equity : 0;
   curve.forEach((p, index) => {
     peak = Math.max(peak, p.equity);
-    if (peak > 0) points.push({ index, value: ((p.equity - peak) / peak) * 100, date: p.time.date });
+    if (peak > 0) {
+      indices.push(index);
+      values.push(((p.equity - peak) / peak) * 100);
+    }
   });
-  return { count: curve.length, kept: thin(points) };
+  const kept = keptPositions(values.length, (j) => values[j]);
+  return {
+    count: curve.length,
+    kept: kept.map((j) => ({ index: indices[j], value: values[j], date: curve[indices[j]].time.date })),
+  };
 }
 
 function valueAxis(scale: Scale, label: (tick: number, step: number) => string): AxisLine[] {

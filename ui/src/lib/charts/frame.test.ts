@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { makeScale, pathText } from "./frame";
-import { thin, THIN_LIMIT } from "./thinning";
+import { keptPositions, THIN_LIMIT } from "./thinning";
 import type { SeriesPoint } from "./frame";
 
 const points = (values: readonly number[]): SeriesPoint[] => values.map((value, index) => ({ index, value, date: 20000 }));
+const thin = (p: readonly SeriesPoint[]) => keptPositions(p.length, (i) => p[i].value).map((i) => p[i]);
 
 describe("the chart scale", () => {
   it("maps the curve's positions across the plot and its values from the bottom up", () => {

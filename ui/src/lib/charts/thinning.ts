@@ -3,30 +3,36 @@
 // highest point in time order, so the drawn line has at most about two points per column
 // of the 1250-unit plot and exactly the range of the whole series.
 
-import type { SeriesPoint } from "./frame";
-
 export const THIN_LIMIT = 1300;
 
-export function thin(points: readonly SeriesPoint[]): SeriesPoint[] {
-  const n = points.length;
-  if (n <= THIN_LIMIT) return points.slice();
+/** The positions kept of a series of `n` points whose values `value` gives, in order: the
+ *  series is read through `value`, so a long curve is thinned without first making a
+ *  point of each of its entries (23,000 of them), only of the kept ones. */
+export function keptPositions(n: number, value: (position: number) => number): number[] {
+  if (n <= THIN_LIMIT) return Array.from({ length: n }, (_, i) => i);
   const bucket = Math.ceil(n / THIN_LIMIT);
-  const kept: SeriesPoint[] = [];
+  const kept: number[] = [];
   for (let start = 0; start < n; start += bucket) {
     const end = Math.min(start + bucket, n);
     let lowest = start;
     let highest = start;
+    let low = value(start);
+    let high = low;
     for (let i = start + 1; i < end; i++) {
-      const v = points[i].value;
-      if (v < points[lowest].value) lowest = i;
-      if (v > points[highest].value) highest = i;
+      const v = value(i);
+      if (v < low) {
+        lowest = i;
+        low = v;
+      }
+      if (v > high) {
+        highest = i;
+        high = v;
+      }
     }
-    const first = Math.min(lowest, highest);
-    const second = Math.max(lowest, highest);
-    kept.push(points[first]);
-    if (second !== first) kept.push(points[second]);
+    kept.push(Math.min(lowest, highest));
+    if (highest !== lowest) kept.push(Math.max(lowest, highest));
   }
-  if (kept[0] !== points[0]) kept.unshift(points[0]);
-  if (kept[kept.length - 1] !== points[n - 1]) kept.push(points[n - 1]);
+  if (kept[0] !== 0) kept.unshift(0);
+  if (kept[kept.length - 1] !== n - 1) kept.push(n - 1);
   return kept;
 }

@@ -23,7 +23,11 @@ export function yearMonth(day: number): { year: number; month: number } {
 export function timeLabels(kept: readonly SeriesPoint[], scale: Scale): TimeLabel[] {
   const all: TimeLabel[] = [];
   let quarter: number | undefined;
+  let day: number | undefined;
   for (const p of kept) {
+    // Points of one day (a day holds many bars) share its quarter.
+    if (p.date === day) continue;
+    day = p.date;
     const { year, month } = yearMonth(p.date);
     const q = year * 4 + Math.floor(month / 3);
     if (q !== quarter) {
