@@ -11,11 +11,18 @@
 // app/run_loaded_backtest/20x300k and app/run_loaded_sweep/20x300k/1000: the demo
 // strategy (on SPX) through the handler over that window once loaded, the sweep over 1,000
 // combinations; beside each, .../engine: the engine called directly on the same snapshots
-// with the same configuration. Aim: the command layer under 2 % of the run.
+// with the same configuration, and .../engine_and_text: the same followed by the result's
+// compact JSON text, which the command must write as its answer and the engine alone does
+// not (some 530 KB for the backtest, whose equity curve has a point per snapshot). Aim: the
+// command layer under 2 % of the run. The runs are answered to a reply that takes the text
+// and wakes the benchmark, as a host hands an answer on; the test host's page, which keeps
+// a copy of every answer in its log, would time that copying with the command.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -93,6 +100,43 @@ class KeepingReply final : public platform::ipc::Reply {
   std::string& out_;
 };
 
+// A reply that hands the answer over to one waiting thread, moved, and keeps nothing.
+class HandingReply final : public platform::ipc::Reply {
+ public:
+  struct Slot {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<IpcAnswer> answer;
+  };
+
+  explicit HandingReply(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+  ~HandingReply() override { settle({false, "\"the command ended without an answer\""}); }
+  void resolve(std::string json) override { settle({true, std::move(json)}); }
+  void reject(std::string json) override { settle({false, std::move(json)}); }
+
+ private:
+  void settle(IpcAnswer answer) {
+    {
+      const std::lock_guard hold(slot_->mutex);
+      if (slot_->answer) return;
+      slot_->answer = std::move(answer);
+    }
+    slot_->changed.notify_one();
+  }
+
+  std::shared_ptr<Slot> slot_;
+};
+
+// `command` through the handler, waiting for its answer.
+IpcAnswer call(const std::string& command, const std::string& arguments) {
+  auto slot = std::make_shared<HandingReply::Slot>();
+  platform::ipc::Request request{command, arguments, std::make_unique<HandingReply>(slot), nullptr};
+  if (!commands().handler.handle(request)) return {false, "\"not taken\""};
+  std::unique_lock hold(slot->mutex);
+  slot->changed.wait(hold, [&] { return slot->answer.has_value(); });
+  return std::move(*slot->answer);
+}
+
 void BM_PriceOption(benchmark::State& state) {
   static testing_support::ScriptedSaveDialog dialog;
   static testing_support::TempDir dir;
@@ -132,7 +176,7 @@ void BM_RunLoadedBacktest(benchmark::State& state) {
   loaded();
   const std::string arguments = "{\"spec\":" + platform::json::to_text(strategy()) + "}";
   for (auto _ : state) {
-    const IpcAnswer answer = commands().host.call("run_loaded_backtest", arguments);
+    const IpcAnswer answer = call("run_loaded_backtest", arguments);
     if (!answer.resolved) {
       state.SkipWithError(answer.json.c_str());
       return;
@@ -144,17 +188,27 @@ BENCHMARK(BM_RunLoadedBacktest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// With kText, the result's answer text is written too.
+template <bool kText>
 void BM_EngineBacktest(benchmark::State& state) {
   const quandrel_lib::RunPermit& permit = loaded();
   const engine::types::StrategySpec spec = strategy();
   const engine::sim::BacktestConfig config = permit.settled(spec.config);
   for (auto _ : state) {
     auto result = engine::sim::run_backtest(spec, config, *permit.snapshots);
+    if constexpr (kText) {
+      std::string text = platform::json::to_text(*result);
+      benchmark::DoNotOptimize(text);
+    }
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_EngineBacktest)
+BENCHMARK_TEMPLATE(BM_EngineBacktest, false)
     ->Name("app/run_loaded_backtest/20x300k/engine")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_EngineBacktest, true)
+    ->Name("app/run_loaded_backtest/20x300k/engine_and_text")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -162,7 +216,7 @@ void BM_RunLoadedSweep(benchmark::State& state) {
   loaded();
   const std::string arguments = "{\"sweep\":" + platform::json::to_text(sweep_1000()) + "}";
   for (auto _ : state) {
-    const IpcAnswer answer = commands().host.call("run_loaded_sweep", arguments);
+    const IpcAnswer answer = call("run_loaded_sweep", arguments);
     if (!answer.resolved) {
       state.SkipWithError(answer.json.c_str());
       return;
@@ -175,17 +229,28 @@ BENCHMARK(BM_RunLoadedSweep)
     ->UseRealTime()
     ->Iterations(3);
 
+// With kText, the result's answer text is written too.
+template <bool kText>
 void BM_EngineSweep(benchmark::State& state) {
   const quandrel_lib::RunPermit& permit = loaded();
   const engine::sweep::SweepSpec sweep = sweep_1000();
   const engine::sim::BacktestConfig config = permit.settled(sweep.base.config);
   for (auto _ : state) {
     auto result = engine::sweep::run_sweep(sweep, config, *permit.snapshots);
+    if constexpr (kText) {
+      std::string text = platform::json::to_text(*result);
+      benchmark::DoNotOptimize(text);
+    }
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_EngineSweep)
+BENCHMARK_TEMPLATE(BM_EngineSweep, false)
     ->Name("app/run_loaded_sweep/20x300k/1000/engine")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_TEMPLATE(BM_EngineSweep, true)
+    ->Name("app/run_loaded_sweep/20x300k/1000/engine_and_text")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
