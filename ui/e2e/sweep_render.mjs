@@ -4,7 +4,7 @@
 // seconds as the page's own clock counts them:
 //   "heatmap"  a fresh page's Sweeps screen runs its sweep and is answered the 10,000 runs:
 //              from the bridge starting to read the answer to the frame that painted the
-//              heatmap's 10,000 cells;
+//              heatmap (its cells in view: the grid draws no others);
 //   "table"    the same with the runs table chosen beforehand: to the frame that painted
 //              the table;
 //   "scroll"   one view height further down the runs table (from its top again at the

@@ -32,7 +32,10 @@ export function scaleOf(values: readonly (number | null)[], midpoint: number | n
   let low = Infinity;
   let high = -Infinity;
   let any = false;
-  for (const v of values) {
+  // An indexed loop: a fresh page runs this once per result in the interpreter, where an
+  // iterator over 10,000 values costs several times as much.
+  for (let i = 0; i < values.length; i++) {
+    const v = values[i];
     if (v === null) continue;
     any = true;
     if (!Number.isFinite(v)) continue;
