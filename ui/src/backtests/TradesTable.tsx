@@ -72,21 +72,26 @@ export const TradesTable = memo(function TradesTable({
   // already while the rows after them are rendered.
   const spare = Math.ceil(seen.height / ROW_HEIGHT);
   const { first, end } = rowWindow(listed, ROW_HEIGHT, seen.offset, seen.height, spare);
-  const rows = [];
-  for (let i = first; i < end; i++) {
-    const r = tradeRow(trades[i], i);
-    rows.push(
-      <tr key={i} aria-rowindex={i + 2}>
-        <td className="rank">{r.rank}</td>
-        <td>{r.entry}</td>
-        <td>{r.exit}</td>
-        <td>{r.reason}</td>
-        <td className="num">{r.credit}</td>
-        <td className="num">{r.margin}</td>
-        <td className={r.profit ? "num pos" : "num neg"}>{r.pnl}</td>
-      </tr>,
-    );
-  }
+  // Made again only when the trades or the rendered rows change, not when the table merely
+  // looks again (as it does once laid out) and finds the same rows in view.
+  const rows = useMemo(() => {
+    const made = [];
+    for (let i = first; i < end; i++) {
+      const r = tradeRow(trades[i], i);
+      made.push(
+        <tr key={i} aria-rowindex={i + 2}>
+          <td className="rank">{r.rank}</td>
+          <td>{r.entry}</td>
+          <td>{r.exit}</td>
+          <td>{r.reason}</td>
+          <td className="num">{r.credit}</td>
+          <td className="num">{r.margin}</td>
+          <td className={r.profit ? "num pos" : "num neg"}>{r.pnl}</td>
+        </tr>,
+      );
+    }
+    return made;
+  }, [trades, first, end]);
   return (
     <>
       {/* Rows are counted from the heading's, so a screen reader knows every trade is there. */}
