@@ -7,6 +7,27 @@
 
 namespace platform::json {
 
+namespace {
+
+// The longest text that quoted() and key() build on the stack before one append.
+constexpr std::size_t kShortText = 64;
+
+// A byte that a string holds as it is: printable ASCII but the quotation mark and the
+// reverse solidus.
+bool plain(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u < 0x80 && u != '"' && u != '\\';
+}
+
+bool plain(std::string_view text) {
+  for (char c : text) {
+    if (!plain(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Writer::newline() {
   out_ += '\n';
   out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
@@ -57,6 +78,15 @@ void Writer::scalar(std::string_view text) {
 }
 
 void Writer::quoted(std::string_view text) {
+  // Most texts, every member name among them, need no escape and go in one append.
+  if (text.size() <= kShortText && plain(text)) {
+    char buffer[kShortText + 2];
+    buffer[0] = '"';
+    text.copy(buffer + 1, text.size());
+    buffer[text.size() + 1] = '"';
+    out_.append(buffer, text.size() + 2);
+    return;
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   out_ += '"';
   std::size_t run = 0;
@@ -139,11 +169,23 @@ void Writer::begin_object() {
 }
 
 void Writer::key(std::string_view name) {
+  after_key_ = true;
+  // The compact form of a plain name, the comma before it included, in one append.
+  if (!pretty_ && name.size() <= kShortText && plain(name)) {
+    char buffer[kShortText + 4];
+    char* p = buffer;
+    if (has_items_) *p++ = ',';
+    *p++ = '"';
+    p += name.copy(p, name.size());
+    *p++ = '"';
+    *p++ = ':';
+    out_.append(buffer, static_cast<std::size_t>(p - buffer));
+    return;
+  }
   if (has_items_) out_ += ',';
   if (pretty_) newline();
   quoted(name);
   out_ += pretty_ ? ": " : ":";
-  after_key_ = true;
 }
 
 void Writer::end_object() {
