@@ -115,10 +115,12 @@ describe("the Settings screen", () => {
     await bench.page.reload();
     await bench.page.getByRole("button", { name: "Settings" }).click();
     const notAProgram = randomBytes(2000);
-    await offerAndCheck("1.0.7", packageFile("random.bin", notAProgram), "good", 500, 300);
+    await offerAndCheck("1.0.7", packageFile("random.bin", notAProgram), "good", 500, 500);
     await recordDownloadTexts();
     await screen.getByRole("button", { name: "Install 1.0.7" }).click();
-    await screen.locator(".updates-actions", { hasText: "Downloading 50%" }).waitFor();
+    // "Downloading 50%" shows for one pause only, which a locator's polling can miss under
+    // load; the texts recorded in the page cannot be missed.
+    await bench.page.waitForFunction(() => window.__downloadTexts.includes("Downloading 50%"), null, { polling: 50 });
     assert.equal(await available().textContent(), "1.0.7");
     assert.ok(await checkButton().isDisabled());
     await bench.screenshot("settings-downloading");
