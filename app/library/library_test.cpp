@@ -1,12 +1,15 @@
 #include "app/library/library.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include "engine/synth/demo_strategy.h"
+#include "testing/child_process.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
@@ -179,6 +182,30 @@ TEST_F(LibraryTest, FileFailuresAreIoAndLeaveTheLibraryAsItWas) {
   const Library unreadable(dir_.path());
   EXPECT_EQ(unreadable.list(),
             std::unexpected(LibraryError(IoError{"Is a directory (os error 21)"})));
+}
+
+// A FIFO, or a link to a device, at the library's path would keep every command waiting
+// (a save while it holds the library lock): each answers "io" at once, and the file stays.
+TEST_F(LibraryTest, AFileOfTheWrongKindIsIoAtOnceAndStays) {
+  fs::create_directories(library_.path().parent_path());
+  const std::string refused =
+      platform::json::to_text(LibraryError(IoError{"Invalid argument (os error 22)"}));
+  for (const bool fifo : {true, false}) {
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(library_.path().c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", library_.path());
+    }
+    EXPECT_EQ(testing_support::in_child([&] {
+                ::alarm(10);
+                return error_of(library_.list()) + " " + error_of(library_.save(named("A"))) + " " +
+                       error_of(library_.remove("A"));
+              }),
+              refused + " " + refused + " " + refused)
+        << (fifo ? "FIFO" : "link to /dev/zero");
+    EXPECT_FALSE(fs::is_regular_file(library_.path()));
+    fs::remove(library_.path());
+  }
 }
 
 TEST_F(LibraryTest, ConcurrentSavesAreAllKept) {
