@@ -1,8 +1,12 @@
 #include "store/store.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/json/json.h"
@@ -10,6 +14,7 @@
 #include "platform/parquet/footer_codec.h"
 #include "store/subdirectories.h"
 #include "store/test_days.h"
+#include "testing/child_process.h"
 #include "testing/temp_dir.h"
 
 namespace store {
@@ -21,6 +26,21 @@ using engine::types::OptionType;
 using store::test::bar;
 
 constexpr DayNumber kDay = 19782;  // 2024-02-29
+
+// A question's error as JSON text, or "answered".
+template <class T>
+std::string error_text(const std::expected<T, StoreError>& answer) {
+  return answer ? "answered" : platform::json::to_text(answer.error());
+}
+
+// `questions` asked in a child process with an alarm, so that one that waits for ever
+// fails the test instead of hanging it.
+std::string in_guarded_child(const std::function<std::string()>& questions) {
+  return testing_support::in_child([&] {
+    ::alarm(10);
+    return questions();
+  });
+}
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -147,6 +167,43 @@ TEST_F(StoreTest, UsageSettlesWhatAKilledDiscardLeftAside) {
   EXPECT_TRUE(std::filesystem::exists(day));
   EXPECT_FALSE(std::filesystem::exists(dir / "20240229.4242-0.discarding"));
   EXPECT_FALSE(std::filesystem::exists(dir / "20240301.discarding"));
+}
+
+// A FIFO at a day's path would keep every question waiting for a writer for ever: each
+// ends at once with the path's `io` error instead (the first such error ends
+// missing_ranges and usage).
+TEST_F(StoreTest, AFifoAtADaysPathEndsEveryQuestionAtOnce) {
+  const auto fifo = *store_.day_path(spxw_, kDay);
+  std::filesystem::create_directories(fifo.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string refused = platform::json::to_text(StoreError::io(fifo, EINVAL));
+  const Need need{0, 570, 960};
+  EXPECT_EQ(in_guarded_child([&] {
+              return error_text(store_.missing_ranges(spxw_, need, kDay - 1, kDay + 1)) + "\n" +
+                     error_text(store_.read_range_at(*store_.day_paths(spxw_, kDay - 1, kDay),
+                                                     ReadNeed{.need = need})) +
+                     "\n" + error_text(store_.usage());
+            }),
+            refused + "\n" + refused + "\n" + refused);
+  EXPECT_TRUE(std::filesystem::exists(fifo));
+}
+
+// A FIFO left where a discard puts a day aside keeps no day from being counted; only a
+// leftover whose day is not at its own path is reported.
+TEST_F(StoreTest, UsageCountsAGoodDayBesideALeftoverOfTheWrongKind) {
+  const auto aside =
+      std::filesystem::path(*store_.day_path(spxw_, kDay)).replace_extension("discarding");
+  const std::string answers = in_guarded_child([&] {
+    put(spxw_, kDay, 2);
+    if (::mkfifo(aside.c_str(), 0600) != 0) return std::string("no FIFO");
+    auto usage = store_.usage();
+    std::string out = usage ? std::to_string(usage->size()) + " series, " +
+                                  std::to_string(usage->empty() ? 0 : (*usage)[0].bars) + " bars"
+                            : error_text(usage);
+    std::filesystem::remove(*store_.day_path(spxw_, kDay));
+    return out + "\n" + error_text(store_.usage());
+  });
+  EXPECT_EQ(answers, "1 series, 2 bars\n" + platform::json::to_text(StoreError::io(aside, EINVAL)));
 }
 
 TEST_F(StoreTest, AnUnreadableDayEndsTheQuestion) {

@@ -33,14 +33,19 @@ std::expected<std::vector<std::string>, StoreError> names_in(const std::filesyst
   return std::move(*names);
 }
 
-// The names in a series directory, after settling what a killed discard left aside.
+// The names in a series directory, after settling what a killed discard left aside. A
+// leftover that cannot be settled beside its day's own file is left to the open of that
+// day, for which it stands in the way of no usable day.
 std::expected<std::vector<std::string>, StoreError> settled_names(
     const std::filesystem::path& dir) {
   auto names = names_in(dir);
   if (!names || std::ranges::none_of(*names, day::is_leftover_name)) return names;
   for (const std::string& name : *names) {
     if (!day::is_leftover_name(name)) continue;
-    if (auto settled = day::settle_leftover(dir / name); !settled) {
+    auto settled = day::settle_leftover(dir / name);
+    if (settled) continue;
+    const std::string day_name = day::leftover_day(dir / name).filename().string();
+    if (std::ranges::find(*names, day_name) == names->end()) {
       return std::unexpected(std::move(settled.error()));
     }
   }

@@ -31,7 +31,8 @@
 
 namespace store::day {
 
-// Which file a path named when it was opened.
+// Which file a path named when it was opened: numbers that name that file alone while it
+// is held open (a file system may give them to a new file once it is gone).
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -53,13 +54,18 @@ struct Day {
 //     and the answer is nothing;
 //   - metadata of another format_version: nothing, and the file stays;
 //   - otherwise the Day. Nothing else is checked: columns are checked when rows are read.
-// Discarding: the damaged file is moved aside, under the day's name with the extension
-// "discarding", checked to be the file that was opened (same device and inode) and
-// deleted; when a writer has renamed a new file onto the path meanwhile, the new file is
-// put back and opened instead. A file left aside by a process killed in between is
-// settled (settle_leftover) before the day is opened. Errors: `io` with `path` when the
-// file cannot be opened or read for any other reason (EIO, EACCES: the file stays), or a
-// damaged file cannot be deleted. Thread safe.
+// Discarding (discarding.h) moves the damaged file aside, under the day's name with the
+// extension "discarding", and deletes it only when it is the file that was judged; a new
+// file that a writer has renamed onto the path meanwhile is put back and opened instead.
+// A path found empty while a discard of this process has its day aside waits for that
+// discard, so a day that exists is never answered as missing. A file left aside by a
+// process killed in between is settled (settle_leftover) before the day is opened.
+// Errors: `io` with `path` when it is not a regular file (a directory: EISDIR; a FIFO, a
+// device or a link to one: EINVAL, answered at once, never waited on), when the file
+// cannot be opened or read for any other reason (EIO, EACCES: the file stays), or when a
+// damaged file cannot be deleted. A leftover that cannot be settled (not a regular file,
+// say) is left alone: a usable day at the path is answered all the same, and otherwise
+// its `io` error is the answer and nothing at the path is discarded. Thread safe.
 std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path);
 
 // Discards the file that `day` was opened from at `path`, as open discards a damaged one:
@@ -71,10 +77,15 @@ std::expected<void, StoreError> discard_damaged(const std::filesystem::path& pat
 // "<stem>.<anything>.discarding" as earlier versions named it.
 bool is_leftover_name(const std::string& name);
 
+// The day file that the leftover `leftover` (named as is_leftover_name says) belongs to:
+// "<stem>.parquet" beside it.
+std::filesystem::path leftover_day(const std::filesystem::path& leftover);
+
 // Settles the file `leftover` (named as is_leftover_name says) that a killed process left
-// aside: a sound file (one open would use or keep) goes back to "<stem>.parquet" beside it
-// unless a newer file holds that path; a damaged one, or one that a newer file has
-// replaced, is deleted. A leftover already gone is no error. Errors: `io`.
+// aside: a sound file (one open would use or keep) goes back to its leftover_day unless a
+// newer file holds that path; a damaged one, or one that a newer file has replaced, is
+// deleted. A leftover already gone is no error. Errors: `io`, among them a leftover that
+// is not a regular file (EISDIR, EINVAL), which stays where it is.
 std::expected<void, StoreError> settle_leftover(const std::filesystem::path& leftover);
 
 // The cache's error for a failure of the Parquet layer on `path`: `io` with the system's

@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -12,15 +15,18 @@
 
 #include "platform/json/json.h"
 #include "platform/parquet/writer.h"
+#include "store/day/discarding.h"
 #include "store/day/price_scale.h"
 #include "store/day/write_day.h"
 #include "store/test_days.h"
+#include "testing/child_process.h"
 #include "testing/node_tool.h"
 #include "testing/temp_dir.h"
 
 namespace store::day {
 namespace {
 
+namespace fs = std::filesystem;
 namespace pq = platform::parquet;
 using engine::market::Quote;
 using engine::market::Snapshot;
@@ -58,6 +64,39 @@ std::vector<T> column(const std::filesystem::path& path, std::size_t index) {
     out.insert(out.end(), v.begin(), v.end());
   }
   return out;
+}
+
+// What open answers, as text: the day's bar count, "nothing", or the error's JSON form.
+std::string opened_text(const std::filesystem::path& path) {
+  auto opened = open(path);
+  if (!opened) return platform::json::to_text(opened.error());
+  return *opened ? std::to_string((*opened)->meta.bars) + " bars" : "nothing";
+}
+
+// `answer` run in a child process with an alarm, so that an open that waits for ever
+// fails the test instead of hanging it.
+std::string in_guarded_child(const std::function<std::string()>& answer) {
+  return testing_support::in_child([&] {
+    ::alarm(10);
+    return answer();
+  });
+}
+
+// Paths of the wrong kind, each made at a path: what open answers for it is `io` with the
+// error number given.
+struct OddPath {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> make;
+  int error;
+};
+
+std::vector<OddPath> odd_paths(const std::filesystem::path& fifo) {
+  return {
+      {"FIFO", [](auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, EINVAL},
+      {"link to a FIFO", [fifo](auto& p) { fs::create_symlink(fifo, p); }, EINVAL},
+      {"link to /dev/zero", [](auto& p) { fs::create_symlink("/dev/zero", p); }, EINVAL},
+      {"directory", [](auto& p) { fs::create_directory(p); }, EISDIR},
+  };
 }
 
 // A one-column Parquet file with these key-value entries, not a day file.
@@ -325,6 +364,92 @@ TEST_F(DayFile, ADamagedFileReplacedWhileOpeningIsNotDeleted) {
     auto again = open(path());
     ASSERT_TRUE(again.has_value() && again->has_value()) << "round " << round;
   }
+}
+
+// A FIFO would keep a reader waiting for a writer for ever, /dev/zero would never end: a
+// day's path of the wrong kind is an `io` error at once, and stays as it is.
+TEST_F(DayFile, APathOfTheWrongKindIsRefusedAtOnceAndStays) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  for (const OddPath& odd : odd_paths(path("fifo"))) {
+    odd.make(path());
+    EXPECT_EQ(in_guarded_child([&] { return opened_text(path()); }),
+              platform::json::to_text(StoreError::io(path(), odd.error)))
+        << odd.name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path()))) << odd.name;
+    fs::remove(path());
+  }
+}
+
+// A "<day>.discarding" of the wrong kind is none that a discard left: it is reported, never
+// waited on, and never keeps a good day from being read.
+TEST_F(DayFile, ALeftoverOfTheWrongKindIsReportedAndNeverStandsInTheWayOfAGoodDay) {
+  const auto day = store::test::random_day(20000, 3, 4, 12);
+  const fs::path aside = path("20240229.discarding");
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  for (const OddPath& odd : odd_paths(path("fifo"))) {
+    odd.make(aside);
+    const std::string refused = platform::json::to_text(StoreError::io(aside, odd.error));
+    const std::string answers = in_guarded_child([&] {
+      std::string out = opened_text(path()) + "\n";  // no day
+      write_bytes(path(), "damaged");
+      out += opened_text(path()) + (fs::exists(path()) ? ", kept" : ", deleted") + "\n";
+      auto written = write_day(path(), meta_for(day), refs(day));
+      out += (written ? opened_text(path()) : "not written") + "\n";
+      auto settled = settle_leftover(aside);
+      out += settled ? "settled" : platform::json::to_text(settled.error());
+      return out;
+    });
+    EXPECT_EQ(answers, refused + "\n" + refused + ", kept\n" + std::to_string(day.size()) +
+                           " bars\n" + refused)
+        << odd.name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(aside))) << odd.name;
+    fs::remove(aside);
+    fs::remove(path());
+  }
+}
+
+// A damaged file's numbers (device, inode) name it only while it exists: ext4 gives a
+// freed inode's number to the next file made. Two writers replace the damaged day between
+// its judging and its discard, the second writer's file made after the damaged one is
+// gone from the path; the discard must spare that file, so the judged file is held open.
+TEST_F(DayFile, ADiscardRemovesOnlyTheFileItJudged) {
+  const auto first = store::test::random_day(20000, 3, 4, 13);
+  const auto second = store::test::random_day(20000, 5, 4, 14);
+  for (int round = 0; round < 20; ++round) {
+    write_bytes(path(), "damaged");
+    auto judged = judge(path());
+    ASSERT_TRUE(judged.has_value() && judged->has_value());
+    ASSERT_EQ((*judged)->verdict, Verdict::Damaged);
+    write(first, path());
+    write(second, path());
+    auto gone = discard_if_seen(path(), (*judged)->identity);
+    ASSERT_TRUE(gone.has_value()) << platform::json::to_text(gone.error());
+    EXPECT_FALSE(*gone) << "round " << round;
+    EXPECT_EQ(opened_text(path()), std::to_string(second.size()) + " bars") << "round " << round;
+  }
+}
+
+// A discard that finds a newer day at the path moves it aside and back; an open meanwhile
+// finds the path empty, and waits for the discard instead of answering no day.
+TEST_F(DayFile, ADayMovedAsideForAMomentIsWaitedForNotAnsweredMissing) {
+  const auto day = store::test::random_day(20000, 3, 4, 15);
+  write(day, path());
+  std::string answer;
+  std::atomic<bool> done = false;
+  {
+    std::unique_lock hold(discard_lock());
+    fs::rename(path(), aside_path(path()));
+    std::thread reader([&] {
+      answer = opened_text(path());
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done);
+    fs::rename(aside_path(path()), path());
+    hold.unlock();
+    reader.join();
+  }
+  EXPECT_EQ(answer, std::to_string(day.size()) + " bars");
 }
 
 // A process killed between discard's two renames leaves the day under "<day>.discarding",
