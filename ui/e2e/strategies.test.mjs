@@ -40,6 +40,24 @@ function nextDialog(page, accept) {
   );
 }
 
+/** Waits until the leg row's field shows `text`. */
+function valueShown(page, row, label, text) {
+  return page.waitForFunction(
+    ([r, l, t]) =>
+      document.querySelectorAll(".section")[0].querySelectorAll("table.legs tbody tr")[r].querySelector(`[aria-label="${l}"]`)
+        ?.value === t,
+    [row, label, text],
+  );
+}
+
+/** A page on the Strategies screen, once the engine's demonstration strategy is shown. */
+async function openStrategies() {
+  const bench = await openShell();
+  const s = screen(bench.page);
+  await s.section.locator(".strip-title", { hasText: "0DTE iron condor" }).waitFor();
+  return { bench, s };
+}
+
 function libraryFile(bench) {
   return JSON.parse(readFileSync(join(bench.host.dataDir, "strategies.json"), "utf8"));
 }
@@ -47,11 +65,7 @@ function libraryFile(bench) {
 describe("a new user on the Strategies screen", () => {
   let bench;
   let s;
-  before(async () => {
-    bench = await openShell();
-    s = screen(bench.page);
-    await s.section.locator(".strip-title", { hasText: "0DTE iron condor" }).waitFor();
-  });
+  before(async () => ({ bench, s } = await openStrategies()));
   after(() => bench?.close());
 
   it("starts on the engine's demonstration strategy, unsaved", async () => {
@@ -148,11 +162,7 @@ describe("a new user on the Strategies screen", () => {
 describe("saving what the editor built", () => {
   let bench;
   let s;
-  before(async () => {
-    bench = await openShell();
-    s = screen(bench.page);
-    await s.section.locator(".strip-title", { hasText: "0DTE iron condor" }).waitFor();
-  });
+  before(async () => ({ bench, s } = await openStrategies()));
   after(() => bench?.close());
 
   async function saveAndRead() {
@@ -165,7 +175,14 @@ describe("saving what the editor built", () => {
   const EDITS = [
     ["a new leg", () => s.button("Add leg").click()],
     ["every N days", () => s.field("Frequency").selectOption({ label: "every N days" })],
-    ["a strike price", () => s.legField(0, "Strike by").selectOption({ label: "strike price" })],
+    [
+      "a strike price",
+      async () => {
+        await s.legField(0, "Strike by").selectOption({ label: "strike price" });
+        // The strike arrives once loaded_chain answers: save what the editor then holds.
+        await valueShown(bench.page, 0, "Value", "4700");
+      },
+    ],
     ["sizing by capital", () => s.field("Size by").selectOption({ label: "% of capital" })],
     ["a rule turned on", () => s.field("At DTE").fill("0")],
     ["a rule turned off", () => s.field("Time ET").last().fill("")],
@@ -206,6 +223,83 @@ describe("saving what the editor built", () => {
     await s.field("Name").fill("SPX condor");
     assert.equal(await saveAndRead(), "saved");
     assert.equal(await s.error().count(), 0);
+    assert.deepEqual(bench.errors, []);
+  });
+});
+
+describe("number fields show what the strategy holds", () => {
+  let bench;
+  let s;
+  before(async () => ({ bench, s } = await openStrategies()));
+  after(() => bench?.close());
+
+  const capital = () => s.field("Starting capital");
+  const maxOpen = () => s.field("Max open");
+  const qty = () => s.legField(0, "Qty");
+  /** The field's text, whether it is marked invalid, and its border's colour. */
+  const shown = (field) =>
+    field.evaluate((e) => [e.value, e.getAttribute("aria-invalid") === "true", getComputedStyle(e).borderTopColor]);
+  const BAD = "rgb(201, 74, 59)";
+
+  async function typeWhatIsNotUsed() {
+    await capital().fill("abc");
+    await maxOpen().fill("0");
+    await qty().fill("abc");
+  }
+
+  async function expectStrategyValues() {
+    assert.deepEqual((await shown(capital())).slice(0, 2), ["100000", false]);
+    assert.deepEqual((await shown(maxOpen())).slice(0, 2), ["1", false]);
+    assert.deepEqual((await shown(qty())).slice(0, 2), ["1", false]);
+  }
+
+  it("marks a text that cannot be read or breaks its minimum, in the theme's bad tone", async () => {
+    await typeWhatIsNotUsed();
+    assert.deepEqual(await shown(capital()), ["abc", true, BAD]);
+    assert.deepEqual(await shown(maxOpen()), ["0", true, BAD]);
+    assert.deepEqual(await shown(qty()), ["abc", true, BAD]);
+    assert.notEqual((await shown(s.field("Commission per contract")))[2], BAD);
+    await bench.screenshot("strategies-invalid-fields");
+  });
+
+  it("shows the strategy's values again after New", async () => {
+    const question = nextDialog(bench.page, true);
+    await s.button("New").click();
+    await question;
+    await bench.page.waitForFunction(() => !document.querySelector(".section [aria-invalid]"));
+    await expectStrategyValues();
+  });
+
+  it("shows the strategy's values again when a saved one is opened, and says saved of what they show", async () => {
+    await s.button("Save strategy").click();
+    await s.section.locator(".strip .fact", { hasText: "Library" }).getByText("1 saved").waitFor();
+    await s.field("Name").fill("Second");
+    await s.button("Save strategy").click();
+    await s.section.locator(".strip .fact", { hasText: "Library" }).getByText("2 saved").waitFor();
+    await typeWhatIsNotUsed();
+    // Nothing typed was taken into the strategy, so it is still the saved one; the fields
+    // say which of their texts are not used.
+    assert.equal(await s.state(), "saved");
+    assert.equal(await s.section.locator("[aria-invalid=true]").count(), 3);
+    await s.library().selectOption("0DTE iron condor");
+    await s.section.locator(".strip-title", { hasText: "0DTE iron condor" }).waitFor();
+    await expectStrategyValues();
+    assert.equal(await s.state(), "saved");
+  });
+
+  it("shows the default strike once it arrives over text that cannot be read", async () => {
+    await s.legField(0, "Value").fill("abc");
+    assert.equal(await s.legField(0, "Value").getAttribute("aria-invalid"), "true");
+    await s.legField(0, "Strike by").selectOption({ label: "strike price" });
+    await valueShown(bench.page, 0, "Value", "4700");
+    assert.equal(await s.legField(0, "Value").getAttribute("aria-invalid"), null);
+    // A valid text as typed is what is saved, and the State line says so.
+    await s.legField(0, "Value").fill("4712.5");
+    await s.button("Save strategy").click();
+    await bench.page.waitForFunction(() => !document.querySelector(".section .strip .run")?.disabled);
+    assert.equal(await s.state(), "saved");
+    assert.equal(await s.legField(0, "Value").inputValue(), "4712.5");
+    assert.deepEqual(libraryFile(bench)[0].legs[0].strike, { mode: "absolute", value: 4712.5 });
     assert.deepEqual(bench.errors, []);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { textAfterValueChange, typedValue } from "./number_text";
+import { textAfterChange, textAfterValueChange, textIsInvalid, typedValue } from "./number_text";
 
 describe("what a typed text sends", () => {
   it.each([
@@ -35,4 +35,50 @@ describe("the text after the value changed", () => {
   ])("%j with the value %s shows %j", (text, value, shown) =>
     expect(textAfterValueChange(text, value)).toBe(shown),
   );
+});
+
+describe("the text after a change of the value or of the record", () => {
+  const own = { valueChanged: false, outside: false };
+  const ownChange = { valueChanged: true, outside: false };
+  const outside = { valueChanged: false, outside: true };
+  it.each([
+    // The field's own edit keeps the text while the value stays.
+    ["abc", 100_000, own, "abc"],
+    ["0", 1, own, "0"],
+    ["1.", 1, own, "1."],
+    // It shows the value once the value became a number the text does not read as.
+    ["0", 1, ownChange, "1"],
+    ["2.6", 3, ownChange, "3"],
+    // A change from outside (New, a strategy opened, a late default) shows the record's value.
+    ["abc", 100_000, outside, "100000"],
+    ["0", 1, outside, "1"],
+    ["", 1, outside, "1"],
+    ["", null, outside, ""],
+    ["7", null, outside, ""],
+    // ... unless the text already reads as it.
+    ["1.", 1, outside, "1."],
+    [" 100000 ", 100_000, outside, " 100000 "],
+  ] as const)("%j holding %s after %o shows %j", (text, value, change, shown) =>
+    expect(textAfterChange(text, value, change)).toBe(shown),
+  );
+});
+
+describe("which texts are marked invalid", () => {
+  it.each([
+    ["abc", {}, true],
+    ["1,000", {}, true],
+    ["-", {}, true],
+    ["", {}, true],
+    ["  ", { integer: true, min: 1 }, true],
+    ["", { optional: true }, false],
+    ["0", { integer: true, min: 1 }, true],
+    ["0.4", { integer: true, min: 1 }, true],
+    ["0.6", { integer: true, min: 1 }, false],
+    ["-0.01", { min: 0 }, true],
+    ["0", { min: 0 }, false],
+    ["2.6", { integer: true, min: 1 }, false],
+    ["1.", {}, false],
+    ["-5", {}, false],
+    ["abc", { optional: true }, true],
+  ] as const)("%j with %o is invalid: %s", (text, rule, invalid) => expect(textIsInvalid(text, rule)).toBe(invalid));
 });

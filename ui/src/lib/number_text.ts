@@ -38,3 +38,31 @@ export function valueText(value: number | null): string {
 export function textAfterValueChange(text: string, value: number | null): string {
   return reading(text) === value ? text : valueText(value);
 }
+
+/** What changed since the field last showed its value: the value itself, and whether what
+ *  the field edits was replaced from outside it (a new or opened strategy, a default that
+ *  arrived late). */
+export interface FieldChange {
+  valueChanged: boolean;
+  outside: boolean;
+}
+
+/** The text to show after a change. A replacement from outside shows the value, so a field
+ *  never goes on showing text its record does not hold ("abc", or a 0 that was raised to
+ *  1); otherwise the text stays as typed unless the value became a number the text does not
+ *  read as. Either way a text that already reads as the value ("1." for 1) is left as
+ *  typed. */
+export function textAfterChange(text: string, value: number | null, change: FieldChange): string {
+  return change.outside || change.valueChanged ? textAfterValueChange(text, value) : text;
+}
+
+/** Whether the field's text is not what the value is taken from: text that does not read
+ *  as a number (blank, in a field that must hold one), or a number below the minimum once
+ *  rounded. Such text sends nothing, or the minimum in its place. */
+export function textIsInvalid(text: string, rule: NumberRule): boolean {
+  const n = reading(text);
+  if (n === undefined) return true;
+  if (n === null) return !rule.optional;
+  const v = rule.integer ? Math.round(n) : n;
+  return rule.min !== undefined && v < rule.min;
+}

@@ -3,6 +3,7 @@ export { Block } from "./Block";
 export { Brand, BrandMark } from "./Brand";
 export { ErrorLine } from "./ErrorLine";
 export { FactsList, type Fact } from "./FactsList";
+export { FieldsReset } from "./FieldsReset";
 export { LabelledField } from "./LabelledField";
 export { Note } from "./Note";
 export { NumberField } from "./NumberField";

@@ -3,7 +3,7 @@
 // function of the strategy as it then stands, so nothing typed is lost to an answer that
 // arrives late.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import * as commands from "../lib/commands";
 import { errorSentence } from "../lib/errors";
 import {
@@ -17,7 +17,7 @@ import type { StrategyChange } from "../lib/shell_state";
 import { absoluteStrike, removeLeg, setAbsoluteStrike, setStrikeMode, type Edit } from "../lib/strategy_edit";
 import { StrikeRequests } from "../lib/strike_requests";
 import type { StrategySpec, StrikeSelector } from "../lib/types";
-import { Strip } from "../pieces";
+import { FieldsReset, Strip } from "../pieces";
 import { AccountBlock } from "./AccountBlock";
 import { EntryBlock } from "./EntryBlock";
 import { ExitBlock } from "./ExitBlock";
@@ -35,6 +35,9 @@ export function StrategiesScreen({ spec, onChange }: StrategiesProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const strikeRequests = useRef(new StrikeRequests()).current;
+  // Counts the replacements of the strategy (or of a leg's strike) from outside the number
+  // fields, after each of which every field shows the strategy's value.
+  const [resets, resetFields] = useReducer((n: number) => n + 1, 0);
 
   useEffect(() => {
     commands.savedStrategies().then(setLibrary, (e) => setError(errorSentence(e)));
@@ -53,7 +56,13 @@ export function StrategiesScreen({ spec, onChange }: StrategiesProps) {
   const mayDiscard = () => !unsaved || window.confirm(discardQuestion(spec));
   const replace = (next: StrategySpec) => {
     strikeRequests.clear();
+    resetFields();
     onChange(next);
+  };
+  // A leg's strike set by its mode's default, which its Value field then shows.
+  const resetStrike = (e: Edit) => {
+    resetFields();
+    edit(e);
   };
 
   async function save(sent: StrategySpec) {
@@ -109,7 +118,7 @@ export function StrategiesScreen({ spec, onChange }: StrategiesProps) {
   function chooseStrikeMode(leg: number, mode: StrikeSelector["mode"]) {
     if (mode !== "absolute") {
       strikeRequests.cancel(leg);
-      edit(setStrikeMode(leg, mode));
+      resetStrike(setStrikeMode(leg, mode));
       return;
     }
     const token = strikeRequests.begin(leg);
@@ -121,7 +130,7 @@ export function StrategiesScreen({ spec, onChange }: StrategiesProps) {
       )
       .then((spot) => {
         if (!strikeRequests.settle(leg, token)) return;
-        edit(setAbsoluteStrike(leg, absoluteStrike(spot)));
+        resetStrike(setAbsoluteStrike(leg, absoluteStrike(spot)));
       });
   }
 
@@ -144,20 +153,22 @@ export function StrategiesScreen({ spec, onChange }: StrategiesProps) {
           </button>
         }
       />
-      <LibraryBlock
-        spec={spec}
-        library={library}
-        busy={busy}
-        error={error}
-        edit={edit}
-        onNew={() => void startNew()}
-        onPick={pick}
-        onDelete={() => void remove(spec)}
-      />
-      <AccountBlock spec={spec} edit={edit} />
-      <LegsBlock spec={spec} edit={edit} onStrikeMode={chooseStrikeMode} onRemove={dropLeg} />
-      <EntryBlock spec={spec} edit={edit} />
-      <ExitBlock spec={spec} edit={edit} />
+      <FieldsReset.Provider value={resets}>
+        <LibraryBlock
+          spec={spec}
+          library={library}
+          busy={busy}
+          error={error}
+          edit={edit}
+          onNew={() => void startNew()}
+          onPick={pick}
+          onDelete={() => void remove(spec)}
+        />
+        <AccountBlock spec={spec} edit={edit} />
+        <LegsBlock spec={spec} edit={edit} onStrikeMode={chooseStrikeMode} onRemove={dropLeg} />
+        <EntryBlock spec={spec} edit={edit} />
+        <ExitBlock spec={spec} edit={edit} />
+      </FieldsReset.Provider>
     </div>
   );
 }
