@@ -33,8 +33,9 @@ export function AccountBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edi
       </div>
       <Note>
         Commission is charged per contract on both sides. Index is the Reg T rule a broad-based index carries,
-        equity the wider one a single name carries, and cash full collateral. CAGR, drawdown and margin
-        percentages are all measured against the starting capital, and the account is saved with the strategy.
+        equity the wider one a single name carries, and cash full collateral. CAGR and margin percentages are
+        measured against the starting capital and drawdown against the running peak of the equity, and the account
+        is saved with the strategy.
       </Note>
     </Block>
   );
