@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   dayNumber,
   decimalsForStep,
+  distinctLabels,
   exitReasonText,
   formatBytes,
   formatCents,
@@ -13,6 +14,7 @@ import {
   formatShortMoney,
   frequencyText,
   isoDate,
+  SHORT_MONEY_COARSEST,
   sizingText,
 } from "./format";
 
@@ -94,22 +96,43 @@ describe("text formats", () => {
 
 describe("chart number texts", () => {
   it.each([
-    [-1234, 0, "-$1k"],
-    [1_500_000, 0, "$1.5m"],
-    [12, 0, "$12"],
-    [999.4, 0, "$999"],
-    [-0.4, 0, "$0"],
-    [100_500, 451.8, "$100.5k"],
-    [-250, 0.5, "-$250.0"],
-    [-0.01, 0.5, "$0.0"],
-    [2_250_000, 250_000, "$2.3m"],
-    [2_250_000, 50_000, "$2.25m"],
-    // Ticks closer than the unit's decimals tell apart read in grouped dollars.
-    [2_250_000, 5_000, "$2,250,000"],
-    [100_008.3, 8.3, "$100,008"],
-    [100_000.1667, 0.1667, "$100,000.2"],
-  ])("short money of %d with a step of %d reads %s", (amount, step, text) => {
-    expect(formatShortMoney(amount, step)).toBe(text);
+    [-1234, undefined, "-$1k"],
+    [1_500_000, undefined, "$1.5m"],
+    [12, undefined, "$12"],
+    [999.4, undefined, "$999"],
+    [-0.4, undefined, "$0"],
+    // To the decimal place an axis's ticks need: 451.8 apart, hundreds (-2).
+    [100_500, -2, "$100.5k"],
+    [-250, 1, "-$250.0"],
+    [-0.01, 1, "$0.0"],
+    [2_250_000, -5, "$2.3m"],
+    [2_250_000, -4, "$2.25m"],
+    // Closer than the unit's decimals tell apart: grouped dollars.
+    [2_250_000, -3, "$2,250,000"],
+    [100_008.3, 0, "$100,008"],
+    [100_000.1667, 1, "$100,000.2"],
+    // The unit is picked after rounding: 1000 of a unit is written in the next.
+    [999_600, undefined, "$1.0m"],
+    [999_600, -4, "$1.00m"],
+    [-999_600, -4, "-$1.00m"],
+    [999.6, undefined, "$1k"],
+    [999_400, undefined, "$999k"],
+    [999_950, -2, "$999,950"],
+  ])("short money of %d to the decimal place %s reads %s", (amount, decimals, text) => {
+    expect(formatShortMoney(amount, decimals)).toBe(text);
+  });
+
+  it.each([
+    // Neighbours that would read the same take a decimal more, or move to grouped dollars.
+    [[99_950, 100_050, 100_150], -2, ["$99,950", "$100,050", "$100,150"]],
+    [[950, 1_050, 1_150, 1_250], -2, ["$950", "$1,050", "$1,150", "$1,250"]],
+    [[1_200, 1_400], SHORT_MONEY_COARSEST, ["$1.2k", "$1.4k"]],
+    [[1_000_000, 1_010_000], -4, ["$1.00m", "$1.01m"]],
+    [[90_000, 100_000, 110_000], -4, ["$90k", "$100k", "$110k"]],
+    // Equal ticks may read the same; they never ask for more decimals.
+    [[-240.4, -240.4], SHORT_MONEY_COARSEST, ["-$240", "-$240"]],
+  ])("ticks %j from the decimal place %d read %j", (ticks, decimals, labels) => {
+    expect(distinctLabels(ticks, formatShortMoney, decimals)).toEqual(labels);
   });
 
   it.each([

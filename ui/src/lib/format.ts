@@ -137,31 +137,69 @@ export function decimalsForStep(step: number, least: number): number {
   return Math.min(20, Math.max(least, Math.ceil(-Math.log10(step) - 1e-9)));
 }
 
-// The units of the short money format, largest first, with the most decimals each shows
-// before a label moves to the next smaller unit: "$2.25m", "$100.5k", then whole dollars.
+// The units of the short money format, largest first, with the fewest and the most
+// decimals each shows: "$2.25m", "$100.5k", then dollars. A label that needs more decimals
+// than its unit shows is written in grouped dollars instead.
 const SHORT_UNITS = [
-  { size: 1_000_000, suffix: "m", least: 1, most: 2 },
-  { size: 1_000, suffix: "k", least: 0, most: 1 },
+  { size: 1_000_000, places: 6, suffix: "m", least: 1, most: 2 },
+  { size: 1_000, places: 3, suffix: "k", least: 0, most: 1 },
+  { size: 1, places: 0, suffix: "", least: 0, most: 20 },
 ] as const;
 
-/** The short money format of chart labels: "-$1k", "$1.5m", "$12". A `step` (the distance
- *  between neighbouring axis labels) adds the decimals that keep neighbours apart, so
- *  ticks 451 dollars apart read "$99.1k", "$99.5k", never "$99k", "$100k", "$100k". Ticks
- *  closer than a unit's decimals can tell apart (a nearly flat curve) read in grouped
- *  dollars, "$100,000.2", rather than in ever longer thousands. */
-export function formatShortMoney(amount: number, step = 0): string {
+/** The coarsest decimal place a short money label is asked for (a million): each unit then
+ *  shows its fewest decimals ("$1.5m", "$12k", "$12"). */
+export const SHORT_MONEY_COARSEST = -6;
+
+/** The short money format of chart labels: "-$1k", "$1.5m", "$12". `decimals` is the
+ *  decimal place of dollars the label must show (2 for cents, -2 for hundreds; an axis
+ *  takes it from the distance between its ticks, decimalsForStep), so ticks 451 dollars
+ *  apart read "$99.1k", "$99.5k", never "$99k", "$100k", "$100k". Ticks closer than a
+ *  unit's decimals tell apart (a nearly flat curve) read in grouped dollars, "$100,000.2",
+ *  rather than in ever longer thousands. The unit is chosen after rounding: an amount that
+ *  rounds to 1000 of a unit is written in the next larger one ("$1.0m", never "$1000k"). */
+export function formatShortMoney(amount: number, decimals: number = SHORT_MONEY_COARSEST): string {
   const a = Math.abs(amount);
-  let body: string | undefined;
-  for (const unit of SHORT_UNITS) {
-    if (a < unit.size) continue;
-    const digits = decimalsForStep(step / unit.size, unit.least);
-    if (digits <= unit.most) body = `${(a / unit.size).toFixed(digits)}${unit.suffix}`;
-    break;
-  }
-  body ??= a >= 1_000 ? groupedDollars(a, decimalsForStep(step, 0)) : a.toFixed(decimalsForStep(step, 0));
+  let unit = SHORT_UNITS.findIndex((u) => a >= u.size);
+  if (unit === -1) unit = SHORT_UNITS.length - 1;
+  let body = unitText(a, unit, decimals);
+  if (unit > 0 && body !== undefined && Number.parseFloat(body) >= 1000) body = unitText(a, unit - 1, decimals);
+  body ??= groupedDollars(a, Math.min(20, Math.max(0, decimals)));
   return amount < 0 && /[1-9]/.test(body) ? `-$${body}` : `$${body}`;
 }
 
+/** `a` in the unit at `unit` to the decimal place `decimals` of dollars (and at least the
+ *  unit's fewest decimals), or undefined when that takes more decimals than the unit shows. */
+function unitText(a: number, unit: number, decimals: number): string | undefined {
+  const u = SHORT_UNITS[unit];
+  const digits = Math.max(u.least, decimals + u.places);
+  if (digits > u.most) return undefined;
+  return `${(a / u.size).toFixed(digits)}${u.suffix}`;
+}
+
+const groupedFormats = new Map<number, Intl.NumberFormat>();
+
 function groupedDollars(a: number, digits: number): string {
-  return new Intl.NumberFormat(LOCALE, { minimumFractionDigits: digits, maximumFractionDigits: digits }).format(a);
+  let format = groupedFormats.get(digits);
+  if (format === undefined) {
+    format = new Intl.NumberFormat(LOCALE, { minimumFractionDigits: digits, maximumFractionDigits: digits });
+    groupedFormats.set(digits, format);
+  }
+  return format.format(a);
+}
+
+/** The labels of an axis's ticks (low to high), each made by `label` to a decimal place,
+ *  from `decimals` on, one more at a time until no two neighbouring ticks of different
+ *  values read the same ("$100.0k $100.0k" becomes "$99,950 $100,050"). */
+export function distinctLabels(
+  ticks: readonly number[],
+  label: (tick: number, decimals: number) => string,
+  decimals: number,
+): string[] {
+  for (let d = decimals; ; d++) {
+    const labels = ticks.map((t) => label(t, d));
+    const apart = labels.every((l, i) => i === 0 || l !== labels[i - 1] || ticks[i] === ticks[i - 1]);
+    // Ticks of different values part within 20 decimals of their distance; the bound only
+    // guards against a tick that is not a finite number.
+    if (apart || d >= decimals + 40) return labels;
+  }
 }

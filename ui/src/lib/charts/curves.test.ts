@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { curve, curveOnDays } from "../../../test/fixtures";
 import { dayNumber } from "../format";
 import { drawdownChart, drawdownSeries, equityChart, equitySeries } from "./curves";
-import { makeScale } from "./frame";
+import { LABEL_GAP, makeScale, TICK_ADVANCE } from "./frame";
 import { timeLabels } from "./time_labels";
 
 const equityLabels = (values: number[]) => equityChart(equitySeries(curve(values)))!.axis.map((a) => a.label);
@@ -19,7 +19,28 @@ describe("the value axis labels", () => {
     // A flat curve spans one dollar: its labels still differ, in dollars.
     [[100_000, 100_000], ["$100,000.0", "$100,000.2", "$100,000.3", "$100,000.5", "$100,000.7", "$100,000.8", "$100,001.0"]],
     [[100_000, 100_050], ["$100,000", "$100,008", "$100,017", "$100,025", "$100,033", "$100,042", "$100,050"]],
+    // Ticks that fall half-way between two labels of the step's decimals read apart.
+    [[99_950, 100_550], ["$99,950", "$100,050", "$100,150", "$100,250", "$100,350", "$100,450", "$100,550"]],
+    [[950, 1_550], ["$950", "$1,050", "$1,150", "$1,250", "$1,350", "$1,450", "$1,550"]],
+    // Never "$1000k" beside "$1.01m".
+    [[940_000, 1_000_000], ["$940k", "$950k", "$960k", "$970k", "$980k", "$990k", "$1.00m"]],
+    [[990_000, 1_050_000], ["$990k", "$1.00m", "$1.01m", "$1.02m", "$1.03m", "$1.04m", "$1.05m"]],
   ])("equity from %j reads %j", (values, labels) => expect(equityLabels(values)).toEqual(labels));
+
+  it.each([
+    [[100_000, 100_000]],
+    [[100_000_000, 100_000_001]],
+    [[-999_999_999.99, 999_999_999.99]],
+    [[99_950, 100_550]],
+    [[0, 1]],
+  ])("keeps every label of the equity axis from %j inside the chart and apart from its neighbours", (values) => {
+    const c = equityChart(equitySeries(curve(values)))!;
+    const labels = c.axis.map((a) => a.label);
+    for (const l of labels) expect(c.left - LABEL_GAP - l.length * TICK_ADVANCE).toBeGreaterThanOrEqual(0);
+    expect(c.left).toBeGreaterThanOrEqual(58);
+    labels.forEach((l, i) => i > 0 && expect(l).not.toBe(labels[i - 1]));
+    expect(c.line.startsWith(`M${c.left.toFixed(1)},`)).toBe(true);
+  });
 
   it.each([
     // A curve that never falls: from -0.1 % to 0 %, with no "-0.0%".
@@ -80,8 +101,20 @@ describe("the time labels", () => {
       [dayNumber("2025-04-01"), 1],
     ]);
     const kept = c.map((p, index) => ({ index, value: p.equity, date: p.time.date }));
-    expect(timeLabels(kept, scale).map((l) => l.text)).toEqual(["Oct '24", "Jan '25", "Apr '25"]);
-    expect(timeLabels(kept, scale).map((l) => l.x)).toEqual([scale.x(0), scale.x(2), scale.x(4)]);
+    expect(timeLabels(kept, scale, 1320).map((l) => l.text)).toEqual(["Oct '24", "Jan '25", "Apr '25"]);
+    expect(timeLabels(kept, scale, 1320).map((l) => l.x)).toEqual([scale.x(0), scale.x(2), scale.x(4)]);
+  });
+
+  it("moves a label in from an edge it would cross, and leaves the others under their points", () => {
+    const c = curveOnDays([
+      [dayNumber("2024-12-30"), 1],
+      [dayNumber("2024-12-31"), 1],
+      [dayNumber("2025-01-02"), 1],
+    ]);
+    const kept = c.map((p, index) => ({ index, value: p.equity, date: p.time.date }));
+    const narrow = makeScale(1320, 280, 3, 0, 1);
+    // "Jan '25" at the right edge (1308) would end at 1331; it ends at the chart's edge.
+    expect(timeLabels(kept, narrow, 1320).map((l) => l.x)).toEqual([58, 1320 - (7 * TICK_ADVANCE) / 2]);
   });
 
   it.each([
@@ -94,7 +127,7 @@ describe("the time labels", () => {
       value: 0,
       date: dayNumber(`${2000 + Math.floor(q / 4)}-${String(1 + 3 * (q % 4)).padStart(2, "0")}-15`),
     }));
-    const labels = timeLabels(kept, scale);
+    const labels = timeLabels(kept, scale, 1320);
     expect(labels.length).toBe(drawn);
     expect(labels[0].text).toBe("Jan '00");
   });

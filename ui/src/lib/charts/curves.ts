@@ -3,8 +3,8 @@
 // the time labels. The components only draw what this returns.
 
 import type { EquityPoint } from "../types";
-import { decimalsForStep, formatFixedUnsigned, formatShortMoney } from "../format";
-import { coord, FRAME, makeScale, pathText, seriesRange, type Scale, type SeriesPoint } from "./frame";
+import { decimalsForStep, distinctLabels, formatFixedUnsigned, formatShortMoney, SHORT_MONEY_COARSEST } from "../format";
+import { coord, FRAME, makeScale, pathText, plotLeft, seriesRange, type SeriesPoint } from "./frame";
 import { keptPositions } from "./thinning";
 import { timeLabels, type TimeLabel } from "./time_labels";
 
@@ -16,6 +16,8 @@ export interface AxisLine {
 export interface CurveChart {
   width: number;
   height: number;
+  /** The plot's left edge, as far right as the widest value label needs. */
+  left: number;
   /** One grid line and label per tick, low to high. */
   axis: AxisLine[];
   /** The extra grid line along the bottom of the plot. */
@@ -57,9 +59,25 @@ export function drawdownSeries(curve: readonly EquityPoint[]): Series {
   };
 }
 
-function valueAxis(scale: Scale, label: (tick: number, step: number) => string): AxisLine[] {
-  const step = scale.ticks.length > 1 ? scale.span / (scale.ticks.length - 1) : scale.span;
-  return scale.ticks.map((t) => ({ y: scale.y(t), label: label(t, step) }));
+/** The scale of a curve chart and its value axis: the ticks' labels decide how far the
+ *  plot starts from the left edge, so that every label stays inside the chart. `label`
+ *  writes a tick to a decimal place, which starts at what the ticks' distance needs and
+ *  grows until neighbouring labels differ. */
+function scaleWithAxis(
+  size: { width: number; height: number; ticks: number },
+  count: number,
+  low: number,
+  high: number,
+  label: (tick: number, decimals: number) => string,
+  least: number,
+) {
+  const { width, height, ticks } = size;
+  const plain = makeScale(width, height, count, low, high, ticks);
+  const step = plain.span / (ticks - 1);
+  const labels = distinctLabels(plain.ticks, label, decimalsForStep(step, least));
+  const left = plotLeft(labels);
+  const scale = makeScale(width, height, count, low, high, ticks, left);
+  return { scale, left, axis: scale.ticks.map((t, i) => ({ y: scale.y(t), label: labels[i] })) };
 }
 
 const EQUITY = { width: 1320, height: 280, ticks: 7 } as const;
@@ -68,20 +86,21 @@ const DRAWDOWN = { width: 1320, height: 230, ticks: 5 } as const;
 /** The equity chart, or null for a curve of fewer than 2 points. */
 export function equityChart(series: Series): CurveChart | null {
   if (series.count < 2 || series.kept.length < 2) return null;
-  const { width, height, ticks } = EQUITY;
+  const { width, height } = EQUITY;
   const { low, high } = seriesRange(series.kept);
-  const scale = makeScale(width, height, series.count, low, high, ticks);
+  const { scale, left, axis } = scaleWithAxis(EQUITY, series.count, low, high, formatShortMoney, SHORT_MONEY_COARSEST);
   const line = pathText(series.kept, scale);
   const bottom = height - FRAME.bottom;
   const last = coord(scale.x(series.count - 1));
   return {
     width,
     height,
-    axis: valueAxis(scale, (t, step) => formatShortMoney(t, step)),
+    left,
+    axis,
     bottom,
     line,
     area: `${line} L${last},${bottom} L${coord(scale.x(0))},${bottom} Z`,
-    labels: timeLabels(series.kept, scale),
+    labels: timeLabels(series.kept, scale, width),
   };
 }
 
@@ -89,9 +108,10 @@ export function equityChart(series: Series): CurveChart | null {
  *  curve of fewer than 2 points. */
 export function drawdownChart(series: Series): CurveChart | null {
   if (series.count < 2 || series.kept.length < 2) return null;
-  const { width, height, ticks } = DRAWDOWN;
+  const { width, height } = DRAWDOWN;
   const low = Math.min(seriesRange(series.kept).low, -0.1);
-  const scale = makeScale(width, height, series.count, low, 0, ticks);
+  const percent = (t: number, decimals: number) => `${formatFixedUnsigned(t, Math.min(20, decimals))}%`;
+  const { scale, left, axis } = scaleWithAxis(DRAWDOWN, series.count, low, 0, percent, 1);
   const line = pathText(series.kept, scale);
   const first = series.kept[0];
   const last = series.kept[series.kept.length - 1];
@@ -99,10 +119,11 @@ export function drawdownChart(series: Series): CurveChart | null {
   return {
     width,
     height,
-    axis: valueAxis(scale, (t, step) => `${formatFixedUnsigned(t, decimalsForStep(step, 1))}%`),
+    left,
+    axis,
     bottom: height - FRAME.bottom,
     line,
     area: `${line} L${coord(scale.x(last.index))},${zero} L${coord(scale.x(first.index))},${zero} Z`,
-    labels: timeLabels(series.kept, scale),
+    labels: timeLabels(series.kept, scale, width),
   };
 }

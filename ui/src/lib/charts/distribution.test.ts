@@ -25,7 +25,7 @@ describe("the P&L distribution", () => {
     const d = distribution([-1400, 0, 1400])!;
     expect(d.bars[13].positive).toBe(false);
     expect(d.bars[14].positive).toBe(true);
-    expect(d.zero).toBe(683);
+    expect(d.zero).toEqual({ line: 683, label: 683 });
     expect([d.low, d.high]).toEqual(["-$1k", "$1k"]);
   });
 

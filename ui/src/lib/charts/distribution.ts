@@ -1,8 +1,8 @@
 // The P&L distribution: every trade's P&L in 28 equal bins from the lowest to the highest,
 // one bar per bin, coloured by the side of zero the bin's centre lies on.
 
-import { formatShortMoney } from "../format";
-import { FRAME } from "./frame";
+import { distinctLabels, formatShortMoney, SHORT_MONEY_COARSEST } from "../format";
+import { centredInside, FRAME } from "./frame";
 
 export const BINS = 28;
 const WIDTH = 1320;
@@ -11,6 +11,7 @@ const PLOT_WIDTH = WIDTH - FRAME.left - FRAME.right; // 1250
 const BOTTOM = HEIGHT - FRAME.bottom; // 224
 const PLOT_HEIGHT = BOTTOM - FRAME.top; // 210
 const SLOT = PLOT_WIDTH / BINS;
+export const BREAK_EVEN = "break even";
 
 export interface Bar {
   x: number;
@@ -27,8 +28,9 @@ export interface Distribution {
   /** Grid lines at whole counts: 0, half the largest count rounded up, the largest. */
   grid: { y: number; label: string }[];
   bars: Bar[];
-  /** The break-even line's x, when the trades lie on both sides of zero. */
-  zero: number | null;
+  /** The break-even line's x, when the trades lie on both sides of zero, and where its
+   *  label is centred: under the line, moved in from an edge it would cross. */
+  zero: { line: number; label: number } | null;
   low: string;
   high: string;
 }
@@ -61,13 +63,16 @@ export function distribution(pnls: readonly number[]): Distribution | null {
     };
   });
   const range = hi - lo === 0 ? 1 : hi - lo;
+  const line = FRAME.left + ((0 - lo) / range) * PLOT_WIDTH;
+  // The two limits are the axis's labels: different limits never read the same.
+  const [low, high] = distinctLabels([lo, hi], formatShortMoney, SHORT_MONEY_COARSEST);
   return {
     width: WIDTH,
     height: HEIGHT,
     grid: gridCounts.map((c) => ({ y: yOf(c), label: String(c) })),
     bars,
-    zero: lo < 0 && hi > 0 ? FRAME.left + ((0 - lo) / range) * PLOT_WIDTH : null,
-    low: formatShortMoney(lo),
-    high: formatShortMoney(hi),
+    zero: lo < 0 && hi > 0 ? { line, label: centredInside(line, BREAK_EVEN, WIDTH) } : null,
+    low,
+    high,
   };
 }

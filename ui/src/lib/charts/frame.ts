@@ -4,6 +4,28 @@
 
 export const FRAME = { left: 58, right: 12, top: 14, bottom: 26 } as const;
 
+/** The advance of one character of a tick label, in user units: the data font is
+ *  monospaced, 0.6 em a character, and ticks are 11 px. */
+export const TICK_ADVANCE = 6.6;
+
+/** The gap between a value label's end and the plot's left edge. */
+export const LABEL_GAP = 8;
+
+/** The plot's left edge beside value labels: the frame's margin, or as much more as the
+ *  widest label needs to stay inside the chart ("$100,000,000.2" does not fit in 58). */
+export function plotLeft(labels: readonly string[]): number {
+  let widest = 0;
+  for (const l of labels) widest = Math.max(widest, l.length);
+  return Math.max(FRAME.left, Math.ceil(widest * TICK_ADVANCE) + LABEL_GAP);
+}
+
+/** Where to centre a label of `text` meant to be centred at `x`, so that it stays inside a
+ *  chart `width` wide: moved in from an edge it would cross, otherwise left at `x`. */
+export function centredInside(x: number, text: string, width: number): number {
+  const half = (text.length * TICK_ADVANCE) / 2;
+  return Math.min(Math.max(x, half), width - half);
+}
+
 /** A point of a plotted series: its position in the full curve, its value and its day. */
 export interface SeriesPoint {
   index: number;
@@ -22,7 +44,8 @@ export interface Scale {
 }
 
 /** The scale of a `width` by `height` chart over a curve of `count` points (counted before
- *  thinning) from `low` to `high`, with `tickCount` evenly spaced ticks from low to high. */
+ *  thinning) from `low` to `high`, with `tickCount` evenly spaced ticks from low to high,
+ *  its plot starting at `left`. */
 export function makeScale(
   width: number,
   height: number,
@@ -30,10 +53,11 @@ export function makeScale(
   low: number,
   high: number,
   tickCount = 5,
+  left: number = FRAME.left,
 ): Scale {
   const span = high - low === 0 ? 1 : high - low;
   const steps = Math.max(count - 1, 1);
-  const plotWidth = width - FRAME.left - FRAME.right;
+  const plotWidth = width - left - FRAME.right;
   const plotHeight = height - FRAME.top - FRAME.bottom;
   const ticks = Array.from({ length: tickCount }, (_, j) => low + (span * j) / (tickCount - 1));
   return {
@@ -41,7 +65,7 @@ export function makeScale(
     high,
     span,
     ticks,
-    x: (index) => FRAME.left + (index / steps) * plotWidth,
+    x: (index) => left + (index / steps) * plotWidth,
     y: (value) => FRAME.top + (1 - (value - low) / span) * plotHeight,
   };
 }

@@ -1,7 +1,7 @@
 // The time labels under the equity and drawdown charts: one per quarter the drawn line
 // enters, at most about twelve of them.
 
-import type { Scale, SeriesPoint } from "./frame";
+import { centredInside, type Scale, type SeriesPoint } from "./frame";
 
 const DAY_MS = 86_400_000;
 export const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
@@ -19,8 +19,9 @@ export function yearMonth(day: number): { year: number; month: number } {
 
 /** "Oct '24" at the first kept point and at every kept point whose quarter differs from
  *  the previous kept point's; of q such labels every ceil(q / 12)-th is kept, from the
- *  first. */
-export function timeLabels(kept: readonly SeriesPoint[], scale: Scale): TimeLabel[] {
+ *  first. Each is centred under its point, moved in only as far as it takes to stay inside
+ *  a chart `width` wide. */
+export function timeLabels(kept: readonly SeriesPoint[], scale: Scale, width: number): TimeLabel[] {
   const all: TimeLabel[] = [];
   let quarter: number | undefined;
   let day: number | undefined;
@@ -31,7 +32,8 @@ export function timeLabels(kept: readonly SeriesPoint[], scale: Scale): TimeLabe
     const { year, month } = yearMonth(p.date);
     const q = year * 4 + Math.floor(month / 3);
     if (q !== quarter) {
-      all.push({ x: scale.x(p.index), text: `${MONTHS[month]} '${String(year % 100).padStart(2, "0")}` });
+      const text = `${MONTHS[month]} '${String(year % 100).padStart(2, "0")}`;
+      all.push({ x: centredInside(scale.x(p.index), text, width), text });
     }
     quarter = q;
   }

@@ -1,14 +1,22 @@
 import type { CurveChart } from "../../lib/charts/curves";
-import { FRAME } from "../../lib/charts/frame";
+import { FRAME, LABEL_GAP } from "../../lib/charts/frame";
 
-/** Horizontal grid lines across the plot, each labelled at its left. */
-export function GridLines({ width, lines }: { width: number; lines: readonly { y: number; label: string }[] }) {
+/** Horizontal grid lines across the plot from `left`, each labelled at its left. */
+export function GridLines({
+  width,
+  left,
+  lines,
+}: {
+  width: number;
+  left: number;
+  lines: readonly { y: number; label: string }[];
+}) {
   return (
     <>
       {lines.map((a, i) => (
         <g key={i}>
-          <line className="grid" x1={FRAME.left} x2={width - FRAME.right} y1={a.y} y2={a.y} />
-          <text className="tick" x={50} y={a.y + 3.5} textAnchor="end">
+          <line className="grid" x1={left} x2={width - FRAME.right} y1={a.y} y2={a.y} />
+          <text className="tick" x={left - LABEL_GAP} y={a.y + 3.5} textAnchor="end">
             {a.label}
           </text>
         </g>
@@ -21,8 +29,8 @@ export function GridLines({ width, lines }: { width: number; lines: readonly { y
 export function ValueAxis({ chart }: { chart: CurveChart }) {
   return (
     <>
-      <GridLines width={chart.width} lines={chart.axis} />
-      <line className="grid" x1={FRAME.left} x2={chart.width - FRAME.right} y1={chart.bottom} y2={chart.bottom} />
+      <GridLines width={chart.width} left={chart.left} lines={chart.axis} />
+      <line className="grid" x1={chart.left} x2={chart.width - FRAME.right} y1={chart.bottom} y2={chart.bottom} />
     </>
   );
 }

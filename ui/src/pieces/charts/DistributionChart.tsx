@@ -1,4 +1,4 @@
-import type { Distribution } from "../../lib/charts/distribution";
+import { BREAK_EVEN, type Distribution } from "../../lib/charts/distribution";
 import { FRAME } from "../../lib/charts/frame";
 import { GridLines } from "./CurveFrame";
 import "./charts.css";
@@ -11,7 +11,7 @@ export function DistributionChart({ chart }: { chart: Distribution | null }) {
   const labelY = chart.height - 8;
   return (
     <svg className="curve" viewBox={`0 0 ${chart.width} ${chart.height}`} role="img" aria-label="P&L distribution">
-      <GridLines width={chart.width} lines={chart.grid} />
+      <GridLines width={chart.width} left={FRAME.left} lines={chart.grid} />
       {chart.bars.map((b, k) => (
         <rect
           key={k}
@@ -25,9 +25,9 @@ export function DistributionChart({ chart }: { chart: Distribution | null }) {
       ))}
       {chart.zero !== null && (
         <>
-          <line className="baseline" x1={chart.zero} x2={chart.zero} y1={FRAME.top} y2={bottom} />
-          <text className="tick" x={chart.zero} y={labelY} textAnchor="middle">
-            break even
+          <line className="baseline" x1={chart.zero.line} x2={chart.zero.line} y1={FRAME.top} y2={bottom} />
+          <text className="tick" x={chart.zero.label} y={labelY} textAnchor="middle">
+            {BREAK_EVEN}
           </text>
         </>
       )}
