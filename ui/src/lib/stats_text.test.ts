@@ -57,6 +57,16 @@ describe("the statistic tiles", () => {
     expect(row(tile(tiles, "Total P&L"))).toEqual(["$0.00", "0.00%", "pos"]);
   });
 
+  it("never read a negative zero, whatever rounds to it", () => {
+    const tiles = statTiles(
+      stats({ total_pnl: -0.001, final_equity: 99_999.999, cagr: -0.0001, max_drawdown: 0.001, max_drawdown_pct: 0.000001 }),
+    );
+    expect(row(tile(tiles, "Total P&L"))).toEqual(["$0.00", "0.00%", "neg"]);
+    expect(row(tile(tiles, "CAGR"))).toEqual(["0.00%", "", null]);
+    expect(row(tile(tiles, "Max drawdown"))).toEqual(["$0.00", "0.00%", "neg"]);
+    expect(tiles.map(row).flat().filter((t) => typeof t === "string" && /^-[$0.,%]*$/.test(t))).toEqual([]);
+  });
+
   it("count a break-even trade in neither the rate nor the line under it", () => {
     const s = stats({ trades: 4, wins: 2, losses: 1, win_rate: 66.6667, profit_factor: 3 });
     expect(row(tile(statTiles(s), "Win rate"))).toEqual(["66.7%", "2 of 3", null]);

@@ -1,8 +1,9 @@
 // The texts of a backtest's statistics: the eight tiles of the Backtests screen, and the
-// win rate that the sweep views show too.
+// win rate that the sweep views show too. No text reads a negative zero: an amount or a
+// percentage that rounds to zero is written without a sign.
 
 import type { BacktestStats } from "./types";
-import { formatCents } from "./format";
+import { formatCents, formatFixedUnsigned } from "./format";
 
 export type StatTone = "pos" | "neg" | null;
 
@@ -20,7 +21,7 @@ export const MISSING = "—";
  *  break-even trade is neither a win nor a loss, so a run without a win or a loss has no
  *  rate, rather than a rate of 0). */
 export function winRateText(stats: Pick<BacktestStats, "wins" | "losses" | "win_rate">, digits: number): string {
-  return stats.wins + stats.losses === 0 ? MISSING : `${stats.win_rate.toFixed(digits)}%`;
+  return stats.wins + stats.losses === 0 ? MISSING : `${formatFixedUnsigned(stats.win_rate, digits)}%`;
 }
 
 export function statTiles(s: BacktestStats): Tile[] {
@@ -29,14 +30,15 @@ export function statTiles(s: BacktestStats): Tile[] {
     {
       label: "Total P&L",
       value: formatCents(s.total_pnl),
-      sub: base > 0 ? `${((s.total_pnl / base) * 100).toFixed(2)}%` : "",
+      sub: base > 0 ? `${formatFixedUnsigned((s.total_pnl / base) * 100, 2)}%` : "",
       tone: s.total_pnl >= 0 ? "pos" : "neg",
     },
-    { label: "CAGR", value: `${s.cagr.toFixed(2)}%`, sub: "", tone: null },
+    { label: "CAGR", value: `${formatFixedUnsigned(s.cagr, 2)}%`, sub: "", tone: null },
     {
       label: "Max drawdown",
       value: formatCents(s.max_drawdown > 0 ? -s.max_drawdown : 0),
-      sub: s.max_drawdown_pct > 0 ? `-${s.max_drawdown_pct.toFixed(2)}%` : "0.00%",
+      // A fall too small to show reads "0.00%", not "-0.00%".
+      sub: s.max_drawdown_pct > 0 ? `${formatFixedUnsigned(-s.max_drawdown_pct, 2)}%` : "0.00%",
       tone: s.max_drawdown > 0 ? "neg" : null,
     },
     {
@@ -47,7 +49,7 @@ export function statTiles(s: BacktestStats): Tile[] {
     },
     {
       label: "Profit factor",
-      value: s.profit_factor === null ? MISSING : s.profit_factor.toFixed(2),
+      value: s.profit_factor === null ? MISSING : formatFixedUnsigned(s.profit_factor, 2),
       sub: s.profit_factor === null && s.wins > 0 ? "no losses" : "",
       tone: null,
     },
@@ -66,7 +68,7 @@ export function statTiles(s: BacktestStats): Tile[] {
     {
       label: "Peak margin",
       value: formatCents(s.max_margin_used),
-      sub: `${s.max_margin_pct.toFixed(1)}% of account`,
+      sub: `${formatFixedUnsigned(s.max_margin_pct, 1)}% of account`,
       tone: null,
     },
   ];
