@@ -159,16 +159,39 @@ describe("the Sweeps screen", () => {
     await bench.screenshot("sweeps-10000-heatmap");
     const last = s.screen.locator('.heatmap .cell[data-run="9999"]');
     assert.equal(await last.count(), 0);
+    // The grid scrolls in its own box, the page brought to the box's top: to its last cell.
     await s.screen.locator(".heatmap").evaluate((grid) => {
+      grid.scrollIntoView({ block: "start" });
       grid.scrollLeft = grid.scrollWidth;
-      grid.closest(".content").scrollTop = grid.closest(".content").scrollHeight;
+      grid.scrollTop = grid.scrollHeight;
     });
     await last.waitFor();
     assert.ok((await s.cells.count()) < 2_000);
     assert.equal(await s.screen.locator(".cell.best").count() <= 1, true);
+    // There the axis heads are still in view at the box's edges, and pointing at the last
+    // cell details its run in view under the grid.
+    await last.hover();
+    await s.detail.getByText("profit target % 100 · stop loss % 100", { exact: true }).waitFor();
+    const seen = await s.screen.evaluate((screen) => {
+      const box = screen.querySelector(".heatmap").getBoundingClientRect();
+      const rect = (e) => e.getBoundingClientRect();
+      const visible = (r) => r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+      const heads = [...screen.querySelectorAll(".heatmap .axis-head")];
+      const column = heads.find((h) => h.classList.contains("column-head") && h.textContent === "100");
+      const row = heads.filter((h) => h.classList.contains("row-head")).at(-1);
+      const cell = rect(screen.querySelector('.heatmap .cell[data-run="9999"]'));
+      return {
+        corner: visible(rect(screen.querySelector(".axis-corner"))) && rect(screen.querySelector(".axis-corner")).top >= box.top,
+        column: visible(rect(column)) && rect(column).top >= box.top && rect(column).bottom <= cell.top,
+        row: visible(rect(row)) && rect(row).left >= box.left && rect(row).right <= cell.left,
+        detail: visible(rect(screen.querySelector(".detail"))),
+      };
+    });
+    assert.deepEqual(seen, { corner: true, column: true, row: true, detail: true });
     await bench.screenshot("sweeps-10000-heatmap-end");
     await s.screen.locator(".heatmap").evaluate((grid) => {
       grid.scrollLeft = 0;
+      grid.scrollTop = 0;
       grid.closest(".content").scrollTop = 0;
     });
 

@@ -41,7 +41,7 @@ export const Heatmap = memo(function Heatmap({
     const later = () => {
       if (frame === 0) frame = requestAnimationFrame(() => ((frame = 0), measure()));
     };
-    // Any scroll can move the grid: the page's, or the grid's own across its columns.
+    // Any scroll can move the grid: the page's, or the grid's own in its box.
     document.addEventListener("scroll", later, { capture: true, passive: true });
     // A resize, and the screen being shown again after another tab.
     const resized = new ResizeObserver(later);
@@ -63,7 +63,7 @@ export const Heatmap = memo(function Heatmap({
   for (let r = 0; r < layout.rows.length; r++) {
     const row = r + 2;
     children.push(
-      <div key={`r${r}`} className="axis-head muted" style={{ gridRow: row, gridColumn: 1 }}>
+      <div key={`r${r}`} className="axis-head row-head muted" style={{ gridRow: row, gridColumn: 1 }}>
         {layout.rows[r]}
       </div>,
     );
@@ -100,7 +100,7 @@ export const Heatmap = memo(function Heatmap({
         {layout.corner}
       </div>
       {layout.columns.map((text, c) => (
-        <div key={`c${c}`} className="axis-head muted" style={{ gridRow: 1, gridColumn: c + 2 }}>
+        <div key={`c${c}`} className="axis-head column-head muted" style={{ gridRow: 1, gridColumn: c + 2 }}>
           {text}
         </div>
       ))}
@@ -109,8 +109,10 @@ export const Heatmap = memo(function Heatmap({
   );
 });
 
-/** The rows and columns of the grid in the window's view, from where its heads are laid out
- *  (rows and columns are evenly spaced). A grid that reports no size at all is drawn whole. */
+/** The rows and columns of the grid in view (the part of its scroll box inside the window),
+ *  from where its heads are laid out (rows and columns are evenly spaced; the heads held at
+ *  the box's edges move only along them, so a row head's top and a column head's left are
+ *  where their row and column lie). A grid that reports no size at all is drawn whole. */
 function inView(box: HTMLElement, rows: number, columns: number): GridWindow {
   const grid = box.getBoundingClientRect();
   if (grid.width === 0 && grid.height === 0) {
@@ -124,7 +126,12 @@ function inView(box: HTMLElement, rows: number, columns: number): GridWindow {
   return gridWindow({
     rows: axisSpan(rows, row0?.top, row1?.top, row0?.height),
     columns: axisSpan(columns, column0?.left, column1?.left, column0?.width),
-    view: { top: 0, bottom: page.clientHeight, left: Math.max(grid.left, 0), right: Math.min(grid.right, page.clientWidth) },
+    view: {
+      top: Math.max(grid.top, 0),
+      bottom: Math.min(grid.bottom, page.clientHeight),
+      left: Math.max(grid.left, 0),
+      right: Math.min(grid.right, page.clientWidth),
+    },
   });
 }
 
