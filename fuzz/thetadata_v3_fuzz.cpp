@@ -8,6 +8,7 @@ void fuzz::fuzz_one(std::span<const std::uint8_t> input) {
   namespace v3 = thetadata::v3;
   const std::string_view page(reinterpret_cast<const char*>(input.data()), input.size());
   check_quote_page(page, v3::parse_chain);
-  (void)v3::parse_prices(page);
+  (void)v3::parse_prices(page, v3::PricePage::Index);
+  (void)v3::parse_prices(page, v3::PricePage::StockBars);
   (void)v3::parse_expirations(page);
 }

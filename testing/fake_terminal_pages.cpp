@@ -94,6 +94,25 @@ void v3_contract_members(std::string& out, const FakeQuote& q) {
 
 double fake_spot(DayNumber day, MinuteOfDay minute) { return 4700 + (day % 10) + minute * 0.01; }
 
+namespace {
+
+// A stock's OHLC bar as the terminal stamps it: at its opening time t, holding the trades
+// from t to t + interval. The fake's trades follow fake_spot upwards, so the open is the
+// price at t (what the quotes standing at t go with) and the close, the last trade a
+// moment before the next bar, is ahead of it.
+struct StockBar {
+  double open, high, low, close;
+};
+
+StockBar stock_bar(engine::market::Timestamp bar, std::uint16_t interval_minutes) {
+  const unsigned step = interval_minutes == 0 ? 1 : interval_minutes;
+  const double open = fake_spot(bar.date, bar.minute_et);
+  const double close = fake_spot(bar.date, static_cast<MinuteOfDay>(bar.minute_et + step)) - 0.005;
+  return {.open = open, .high = close, .low = open, .close = close};
+}
+
+}  // namespace
+
 std::vector<engine::market::Timestamp> fake_bars(const FakeRange& range) {
   std::vector<engine::market::Timestamp> bars;
   const unsigned step = range.interval_minutes == 0 ? 1 : range.interval_minutes;
@@ -175,21 +194,21 @@ std::string v3_price_page(const FakeRange& range, bool index) {
   for (const auto& bar : fake_bars(range)) {
     if (!first) out += ',';
     first = false;
-    const double spot = fake_spot(bar.date, bar.minute_et);
     out += R"({"timestamp":")" + timestamp(bar.date, bar.minute_et) + "\",";
     if (index) {
       out += R"("price":)";
-      number(out, spot);
+      number(out, fake_spot(bar.date, bar.minute_et));
     } else {
+      const StockBar b = stock_bar(bar, range.interval_minutes);
       out += R"("open":)";
-      number(out, spot - 0.5);
+      number(out, b.open);
       out += R"(,"high":)";
-      number(out, spot + 1);
+      number(out, b.high);
       out += R"(,"low":)";
-      number(out, spot - 1);
+      number(out, b.low);
       out += R"(,"close":)";
-      number(out, spot);
-      out += R"(,"volume":1000)";
+      number(out, b.close);
+      out += R"(,"volume":1000,"count":12)";
     }
     out += '}';
   }
@@ -251,22 +270,18 @@ std::string v2_price_page(const FakeRange& range, bool index) {
   for (const auto& bar : fake_bars(range)) {
     if (!first) out += ',';
     first = false;
-    const double spot = fake_spot(bar.date, bar.minute_et);
     out += '[';
     integer(out, std::int64_t{bar.minute_et} * 60000);
     if (index) {
       out += ',';
-      number(out, spot);
+      number(out, fake_spot(bar.date, bar.minute_et));
     } else {
       // ms, open, high, low, close, volume, count, date
-      out += ',';
-      number(out, spot - 0.5);
-      out += ',';
-      number(out, spot + 1);
-      out += ',';
-      number(out, spot - 1);
-      out += ',';
-      number(out, spot);
+      const StockBar b = stock_bar(bar, range.interval_minutes);
+      for (double v : {b.open, b.high, b.low, b.close}) {
+        out += ',';
+        number(out, v);
+      }
       out += ",1000,12";
     }
     out += ',';

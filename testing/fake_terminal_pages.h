@@ -1,7 +1,7 @@
 // The pages a fake ThetaData Terminal answers with, in the shapes the terminal documents for
 // API versions 2 and 3, rendered from a small deterministic market: every listed expiration
 // has the same strikes in both rights, every day has one quote per contract per bar, and
-// the underlying has a price at every bar.
+// the underlying has a price at every bar (a stock's as the bar opening then).
 //
 // For tests and benchmarks of the ThetaData client (testing/fake_terminal.h serves these
 // pages over HTTP). Pure functions; callable from any thread.
@@ -53,7 +53,8 @@ std::vector<FakeQuote> fake_quotes(const FakeMarket& market,
                                    std::span<const engine::market::DayNumber> expirations,
                                    const FakeRange& range);
 
-// The underlying's price at a bar (always above zero).
+// The underlying's price at a bar (always above zero): an index's price at the bar's time,
+// or the open of a stock's bar stamped then (its close is later, and higher).
 double fake_spot(engine::market::DayNumber day, engine::market::MinuteOfDay minute);
 
 // The bars of `range`, day by day.
@@ -68,7 +69,8 @@ enum class ChainForm {
 // Version 3: {"response": [...]} pages.
 std::string v3_chain_page(std::span<const FakeQuote> quotes, ChainForm form);
 std::string v3_expirations_page(std::span<const engine::market::DayNumber> expirations);
-// Index pages carry `price`, stock pages OHLC bars with `close`.
+// Index pages carry `price`; stock pages carry OHLC bars stamped at their opening time, the
+// open and the close apart (fake_spot).
 std::string v3_price_page(const FakeRange& range, bool index);
 
 // Version 2: {"header": {...}, "response": [...]} pages; `next_page` empty for the last.

@@ -100,10 +100,12 @@ std::expected<std::vector<engine::market::Snapshot>, ThetaError> Client::snapsho
   std::vector<feed::assemble::UnderlyingPrice> prices;
   auto pages = fetch(endpoint_.underlying_prices(request));
   if (!pages) return std::unexpected(std::move(pages.error()));
-  const auto columns = request.underlying.is_index() ? v2::kIndexColumns : v2::kStockColumns;
+  const bool index = request.underlying.is_index();
+  const auto columns = index ? v2::kIndexColumns : v2::kStockColumns;
+  const auto kind = index ? v3::PricePage::Index : v3::PricePage::StockBars;
   for (const std::string& page : std::move(*pages).value_or(std::vector<std::string>{})) {
-    auto read =
-        version() == ApiVersion::V3 ? v3::parse_prices(page) : v2::parse_prices(page, columns);
+    auto read = version() == ApiVersion::V3 ? v3::parse_prices(page, kind)
+                                            : v2::parse_prices(page, columns);
     if (!read) return std::unexpected(std::move(read.error()));
     append(prices, std::move(*read));
   }

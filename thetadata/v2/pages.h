@@ -42,7 +42,10 @@ struct PriceColumns {
   std::size_t date;  // REQUIRES: price < date
 };
 inline constexpr PriceColumns kIndexColumns{1, 2};  // ms, price, date
-inline constexpr PriceColumns kStockColumns{4, 7};  // ms, open, high, low, close, ... date
+// A stock's OHLC bar, stamped with its opening time t: ms, open, high, low, close, volume,
+// count, date. Its price at t is the open, the first trade at or after t; the close is the
+// last trade before the next bar, a price from the future of the quotes standing at t.
+inline constexpr PriceColumns kStockColumns{1, 7};
 
 // One price row: fails with "short price row of {} fields" when it has `date` elements or
 // fewer, and with "bad date {}" when its date is not one.

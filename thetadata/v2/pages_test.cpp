@@ -85,9 +85,10 @@ TEST(ParsePrices, ReadsIndexAndStockColumns) {
   auto index = parse_prices(page("[34200000,4700.25,20240105]"), kIndexColumns);
   ASSERT_TRUE(index.has_value()) << outcome(index);
   EXPECT_EQ(index->at(0), (feed::assemble::UnderlyingPrice{{kJan5, 570}, 4700.25}));
+  // A stock bar stamped 09:31 gives its open, not its close of a minute later.
   auto stock = parse_prices(page("[34260000,470,471,469,470.5,1000,9,20240105]"), kStockColumns);
   ASSERT_TRUE(stock.has_value()) << outcome(stock);
-  EXPECT_EQ(stock->at(0), (feed::assemble::UnderlyingPrice{{kJan5, 571}, 470.5}));
+  EXPECT_EQ(stock->at(0), (feed::assemble::UnderlyingPrice{{kJan5, 571}, 470}));
 
   EXPECT_EQ(outcome(parse_prices(page("[34200000,4700.25]"), kIndexColumns)),
             "short price row of 2 fields");

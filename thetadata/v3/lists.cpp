@@ -27,17 +27,22 @@ std::expected<std::vector<T>, ThetaError> read_list(std::string_view page, Conve
 }  // namespace
 
 std::expected<std::vector<feed::assemble::UnderlyingPrice>, ThetaError> parse_prices(
-    std::string_view page) {
+    std::string_view page, PricePage kind) {
   return read_list<PriceRecord, feed::assemble::UnderlyingPrice>(
-      page, [](const PriceRecord& r, FirstFailure& failure, auto& out) {
-        if (!r.price && !r.close) {
-          return failure.note(
-              [] { return std::string("price row carries neither price nor close"); });
+      page, [kind](const PriceRecord& r, FirstFailure& failure, auto& out) {
+        const std::optional<double> price =
+            kind == PricePage::StockBars ? r.open : r.price ? r.price : r.close;
+        if (!price) {
+          return failure.note([kind] {
+            return std::string(kind == PricePage::StockBars
+                                   ? "price row carries no open"
+                                   : "price row carries neither price nor close");
+          });
         }
         if (!r.timestamp.value) {
           return failure.note([&] { return "bad timestamp " + r.timestamp.bad; });
         }
-        out.emplace_back(*r.timestamp.value, r.price ? *r.price : *r.close);
+        out.emplace_back(*r.timestamp.value, *price);
       });
 }
 

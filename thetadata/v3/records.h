@@ -30,12 +30,13 @@ struct Tick {
   double ask = 0;
 };
 
-// One underlying price: `price` (an index) or `close` (a stock's bar), either may be
-// missing or null.
+// One underlying price: an index's `price` (or `close`), or a stock's OHLC bar, stamped at
+// its opening time, with its `open`; any of them may be missing or null.
 struct PriceRecord {
   TimeText timestamp;
   std::optional<double> price;
   std::optional<double> close;
+  std::optional<double> open;
 };
 
 // One entry of an expiration list.
@@ -60,7 +61,8 @@ constexpr auto json_declaration(std::type_identity<PriceRecord>) {
   using namespace platform::json;
   return record<PriceRecord>("struct PriceRecord", required("timestamp", &PriceRecord::timestamp),
                              optional("price", &PriceRecord::price),
-                             optional("close", &PriceRecord::close));
+                             optional("close", &PriceRecord::close),
+                             optional("open", &PriceRecord::open));
 }
 
 constexpr auto json_declaration(std::type_identity<Expiration>) {
