@@ -142,6 +142,7 @@ ScriptedAnswer FakeTerminal::serve(const RecordedRequest& recorded) {
 }
 
 ScriptedAnswer FakeTerminal::answer(const FakeRequest& r) const {
+  if (session_taken) return status(478, "Invalid session ID: this account is in use elsewhere");
   const bool v3 = r.path.rfind("/v3/", 0) == 0;
   std::vector<DayNumber> listed = market.expirations;
   std::sort(listed.begin(), listed.end());

@@ -52,6 +52,9 @@ class FakeTerminal {
   ChainForm v3_form = ChainForm::Grouped;
   // Contracts per version-2 bulk page; 0 answers every bulk request in one page.
   std::size_t v2_page_contracts = 0;
+  // Another session of the same account is running: the terminal answers every request
+  // with its status 478 (INVALID_SESSION_ID), which waiting does not clear.
+  bool session_taken = false;
   // Keep every answer the fake renders and give it again for the same target, so that
   // rendering costs nothing after the first time (for benchmarks; the market must not
   // change afterwards).

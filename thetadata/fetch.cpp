@@ -39,6 +39,8 @@ std::string_view status_name(std::uint16_t status) {
       return "WRONG_IP";
     case 477:
       return "NO_PAGE_FOUND";
+    case 478:  // another session of the same account is running: not cleared by waiting
+      return "INVALID_SESSION_ID";
     case 570:
       return "LARGE_REQUEST";
     case 571:

@@ -87,6 +87,7 @@ TEST_F(FetchTest, OtherStatusesFailAtOnceWithTheTerminalsName) {
   const std::pair<std::uint16_t, const char*> cases[] = {
       {500, "UNKNOWN"},    {301, "UNKNOWN"},        {403, "PERMISSION"},    {404, "NO_IMPL"},
       {471, "PERMISSION"}, {473, "INVALID_PARAMS"}, {570, "LARGE_REQUEST"}, {572, "UNCAUGHT_ERROR"},
+      {478, "INVALID_SESSION_ID"},
   };
   for (const auto& [status, name] : cases) {
     answer(status, "why");
