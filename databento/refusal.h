@@ -9,9 +9,10 @@
 
 namespace databento::refusal {
 
-// Whether the body is a JSON object whose `detail` text, in ASCII lower case, contains
-// "no data" or "no records": the API's way of saying that an otherwise good range is
-// empty. A body without such a `detail` says nothing of the kind.
+// Whether the words of the body's JSON `detail` (json_detail::read: its text, or the
+// `message` of its object form), in ASCII lower case, contain "no data" or "no records":
+// the API's way of saying that an otherwise good range is empty. A body without such a
+// `detail` says nothing of the kind.
 bool says_no_data(std::string_view body);
 
 // The instant (seconds since 1970-01-01 UTC) of the first run of 19 bytes in `detail`

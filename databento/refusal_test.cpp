@@ -18,6 +18,10 @@ TEST(SaysNoData, OnlyTheDetailOfAJsonBodyCounts) {
       {R"({"message":"no data"})", false},
       {R"({"detail":null})", false},
       {R"({"detail":["no data"]})", false},
+      {R"({"detail":{"case":"x","message":"No data found for the request.","status_code":422}})",
+       true},
+      {R"({"detail":{"case":"no data","message":"Authentication failed."}})", false},
+      {R"({"detail":{"payload":{"message":"no data"}}})", false},
       {"no data", false},
       {"", false},
   };

@@ -88,6 +88,18 @@ ScriptedAnswer refusal(std::uint16_t status, std::string_view detail) {
                         .body = "{\"detail\":" + json_string(detail) + "}"};
 }
 
+ScriptedAnswer object_refusal(std::uint16_t status, std::string_view case_name,
+                              std::string_view message, std::string_view payload) {
+  return ScriptedAnswer{
+      .status = status,
+      .headers = {{"Content-Type", "application/json"}},
+      .body = "{\"detail\":{\"case\":" + json_string(case_name) +
+              ",\"message\":" + json_string(message) +
+              ",\"status_code\":" + std::to_string(status) +
+              ",\"docs\":\"https://databento.com/docs/api-reference-historical\",\"payload\":" +
+              std::string(payload) + "}}"};
+}
+
 std::int64_t utc_seconds(const std::string& text) {
   std::tm parts{};
   char zone = 0;
@@ -221,9 +233,15 @@ ScriptedAnswer FakeDatabento::answer(const RecordedRequest& request) {
   queries_.push_back(query);
   if (next_scripted_ < scripted_.size()) return scripted_[next_scripted_++];
   if (available_until_ && query.end > *available_until_) {
-    return refusal(422, "The dataset " + query.dataset + " has data available up to '" +
-                            utc_text(*available_until_) +
-                            "+00:00'. Try again with an earlier end.");
+    const std::string available = utc_text(*available_until_) + "+00:00";
+    const std::string end = utc_text(query.end) + "+00:00";
+    return object_refusal(
+        422, "data_end_after_available_end",
+        "The dataset " + query.dataset + " has data available up to '" + available +
+            "'. The `end` in the query ('" + end +
+            "') is after the available range. Try requesting with an earlier `end`.",
+        "{\"dataset\":" + json_string(query.dataset) + ",\"end\":" + json_string(end) +
+            ",\"available_end\":" + json_string(available) + "}");
   }
   std::string text;
   for (const Held& held : held_) {

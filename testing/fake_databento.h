@@ -17,8 +17,8 @@
 //
 // Scripted answers (enqueue) go before the data, in order, to well-formed requests: the
 // refusals, rate limits and broken bodies of a test. available_until() makes the fake
-// refuse ranges that end after a given time with status 422 naming that time, as the
-// API does for data it does not hold yet.
+// refuse ranges that end after a given time with status 422 naming that time in the
+// message of an object `detail`, as the API does for data it does not hold yet.
 //
 // Every member function is thread-safe; requests are answered on the server's threads.
 #pragma once
@@ -34,8 +34,14 @@
 
 namespace testing_support::fake_databento {
 
-// A refusal as the API words it: the status and a JSON body {"detail": detail}.
+// A refusal in the API's older form: the status and a JSON body {"detail": detail}.
 ScriptedAnswer refusal(std::uint16_t status, std::string_view detail);
+
+// A refusal in the API's current form, its `detail` an object: {"detail": {"case":
+// case_name, "message": message, "status_code": status, "docs": <a page of the vendor's>,
+// "payload": payload}}, `payload` written as given (a JSON object).
+ScriptedAnswer object_refusal(std::uint16_t status, std::string_view case_name,
+                              std::string_view message, std::string_view payload = "{}");
 
 // The instant of a UTC date-time "YYYY-MM-DDTHH:MM:SSZ", in seconds since 1970-01-01.
 std::int64_t utc_seconds(const std::string& text);
