@@ -48,9 +48,9 @@ std::int64_t eastern_instant(std::int64_t day, std::int64_t minute) {
 }
 
 // Streams one range into `add`, line by line (`add` may end the reading with an error);
-// true when the answer covers a range cut short.
+// the end of the range the answer covers (earlier than `end` when cut short).
 template <class Add>
-std::expected<bool, DatabentoError> read_range(const Client& client,
+std::expected<std::int64_t, DatabentoError> read_range(const Client& client,
                                                const feed::ChainRequest& request,
                                                std::string_view schema, std::int64_t start,
                                                std::int64_t end, Add add) {
@@ -65,7 +65,7 @@ std::expected<bool, DatabentoError> read_range(const Client& client,
     }
     if (auto added = add(**line); !added) return std::unexpected(std::move(added.error()));
   }
-  return answer->end != end;
+  return answer->end;
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ std::expected<FetchedChain, DatabentoError> Client::snapshots(
         read_range(*this, request, "definition", midnight, next_midnight,
                    [&](std::string_view line) { return chain.add_definition(line); });
     if (!definitions) return std::unexpected(std::move(definitions.error()));
-    clamped |= *definitions;
+    clamped |= *definitions != next_midnight;
     if (!chain.has_contracts()) continue;
 
     const std::int64_t open = eastern_instant(day, request.session_start_minute);
@@ -151,7 +151,8 @@ std::expected<FetchedChain, DatabentoError> Client::snapshots(
     auto quotes = read_range(*this, request, "cbbo-1m", open, close,
                              [&](std::string_view line) { return chain.add_quote(line); });
     if (!quotes) return std::unexpected(std::move(quotes.error()));
-    clamped |= *quotes;
+    chain.end_quotes(*quotes);  // no quote is carried past what the answer covers
+    clamped |= *quotes != close;
   }
   return FetchedChain{.snapshots = chain.snapshots(), .clamped = clamped};
 }

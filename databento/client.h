@@ -4,7 +4,8 @@
 // then for the 1-minute best bid and offer of those contracts during the session
 // ("cbbo-1m"), both as zstd-compressed JSON lines streamed as they arrive, and turns them
 // into snapshots whose underlying price is estimated from put-call parity of the options
-// themselves (databento::WindowChain). The loading pipeline makes one client per load and
+// themselves (databento::WindowChain; a contract's quote stands from its record until its
+// next one, within the day and the range the answer covered). The loading pipeline makes one client per load and
 // asks it for one day at a time.
 //
 // Requests go to "<base URL>/v0/timeseries.get_range" as a form POST (databento::get_range)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <initializer_list>
 #include <sstream>
 
 #include "feed/http/agent_transport.h"
@@ -19,6 +21,7 @@ using testing_support::ScriptedAnswer;
 using testing_support::fake_databento::definition_line;
 using testing_support::fake_databento::event_timed_quote_line;
 using testing_support::fake_databento::FakeDatabento;
+using testing_support::fake_databento::object_refusal;
 using testing_support::fake_databento::quote_line;
 using testing_support::fake_databento::refusal;
 using testing_support::fake_databento::utc_seconds;
@@ -57,6 +60,18 @@ std::string render(const std::vector<engine::market::Snapshot>& chain) {
   return testing_support::chain_text(chain, k20240308);
 }
 
+// The bars of `chain` at `minutes`, rendered.
+std::string render(const std::vector<engine::market::Snapshot>& chain,
+                   std::initializer_list<int> minutes) {
+  std::vector<engine::market::Snapshot> picked;
+  for (const auto& bar : chain) {
+    if (std::find(minutes.begin(), minutes.end(), bar.time.minute_et) != minutes.end()) {
+      picked.push_back(bar);
+    }
+  }
+  return render(picked);
+}
+
 class ClientTest : public ::testing::Test {
  protected:
   ClientTest()
@@ -65,7 +80,8 @@ class ClientTest : public ::testing::Test {
                                 pauses_.push_back(pause);
                               }}) {}
 
-  // A call and a put of 4500 expiring on the day, quoted from bar 09:30 to bar 09:32.
+  // A call and a put of 4500 expiring on the day, quoted from bar 09:30 to bar 09:32 and
+  // quiet from then on (cbbo-1m prints no record for a minute without a change).
   void hold_a_small_day() {
     api_.add("definition", kMidnight + 30, definition_line(11, "SPXW  240308C04500000", kMidnight));
     api_.add("definition", kMidnight + 30, definition_line(12, "SPXW  240308P04500000", kMidnight));
@@ -112,9 +128,13 @@ TEST_F(ClientTest, PullsADayOfDefinitionsThenQuotesAsTheApiWritesThem) {
 
   const auto fetched = client_.snapshots(day_request());
   ASSERT_TRUE(fetched) << platform::json::to_text(fetched.error());
-  EXPECT_EQ(render(fetched->snapshots),
+  // Every bar of the session from the first quote on, the quiet ones carrying the latest.
+  ASSERT_EQ(fetched->snapshots.size(), 391u);
+  EXPECT_EQ(render(fetched->snapshots, {570, 571, 959, 960}),
             "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
-            "960 4520.43 [4500 0C 20/21] [4500 0P 0.05/0.1]\n");
+            "571 4506 [4500 0C 10/11] [4500 0P 4/5] [4510 7P 2.5/3]\n"
+            "959 4506 [4500 0C 10/11] [4500 0P 4/5] [4510 7P 2.5/3]\n"
+            "960 4520.43 [4500 0C 20/21] [4500 0P 0.05/0.1] [4510 7P 2.5/3]\n");
   EXPECT_FALSE(fetched->clamped);
   EXPECT_EQ(render(api_.queries()),
             "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
@@ -166,6 +186,12 @@ TEST_F(ClientTest, NoDataAnswersAreEmptyDaysOnlyWhenTheirDetailSaysSo) {
       {refusal(404, "No data found for the request"), std::nullopt},
       {refusal(416, "the range holds NO RECORDS"), std::nullopt},
       {refusal(422, "no data for SPXW.OPT"), std::nullopt},
+      // The API's current form: the words are the `message` of an object `detail`.
+      {object_refusal(422, "data_no_data", "No data found for the request (SPXW.OPT).",
+                      R"({"dataset":"OPRA.PILLAR"})"),
+       std::nullopt},
+      {object_refusal(422, "data_start_after_available_end", "start is after the available end."),
+       ApiError{422, "start is after the available end."}},
       {ScriptedAnswer{.status = 404, .body = "  no data \n"}, ApiError{404, "no data"}},
       {refusal(400, "no data"), ApiError{400, "no data"}},
   };
@@ -181,7 +207,7 @@ TEST_F(ClientTest, NoDataAnswersAreEmptyDaysOnlyWhenTheirDetailSaysSo) {
       EXPECT_FALSE(fetched->clamped);
     }
   }
-  EXPECT_EQ(api_.queries().size(), 5u);  // no quotes asked after an empty definitions day
+  EXPECT_EQ(api_.queries().size(), 7u);  // no quotes asked after an empty definitions day
 }
 
 TEST_F(ClientTest, RateLimitsAndUnavailabilityAreRetriedThreeTimesWithGrowingPauses) {
@@ -189,7 +215,7 @@ TEST_F(ClientTest, RateLimitsAndUnavailabilityAreRetriedThreeTimesWithGrowingPau
   api_.enqueue(refusal(429, "Too many requests"));
   const auto after_429 = client_.snapshots(day_request());
   ASSERT_TRUE(after_429);
-  EXPECT_EQ(after_429->snapshots.size(), 3u);
+  EXPECT_EQ(after_429->snapshots.size(), 391u);
   EXPECT_EQ(pauses_, std::vector<milliseconds>{milliseconds(500)});
 
   pauses_.clear();
@@ -218,7 +244,8 @@ TEST(Client, AnEmptySleeperPausesForReal) {
 
 TEST_F(ClientTest, AClampedDayIsReportedAsCutShort) {
   hold_a_small_day();
-  // The API holds data up to 09:32 Eastern and names that time in its refusals.
+  // The API holds data up to 09:32 Eastern and names that time in the message of its
+  // refusals' object detail; the quotes stop with the range that is left, at bar 09:30.
   api_.set_available_until(at(572));
   const auto fetched = client_.snapshots(day_request());
   ASSERT_TRUE(fetched) << platform::json::to_text(fetched.error());

@@ -1,33 +1,34 @@
 #include "databento/window_chain.h"
 
 #include <algorithm>
-#include <iterator>
-#include <map>
+#include <limits>
+#include <utility>
 
 #include "databento/dbn/quick_quote.h"
 #include "databento/eastern.h"
 #include "databento/floor_div.h"
 #include "databento/osi.h"
 #include "databento/parse_line.h"
-#include "engine/market/calendar.h"
 #include "feed/assemble.h"
 
 namespace databento {
 namespace {
 
 using engine::market::MinuteOfDay;
-
 using engine::market::Snapshot;
 using engine::market::Timestamp;
+
+constexpr unsigned kLastMinuteOfDay = 1439;
+constexpr std::uint32_t kUnquoted = std::numeric_limits<std::uint32_t>::max();
 
 // The bar a record stamped at `stamp` belongs to: the minute before.
 Timestamp bar_of(Timestamp stamp) {
   if (stamp.minute_et > 0)
     return Timestamp{stamp.date, static_cast<MinuteOfDay>(stamp.minute_et - 1)};
-  return Timestamp{stamp.date - 1, 1439};
+  return Timestamp{stamp.date - 1, kLastMinuteOfDay};
 }
 
-// The mid that parity takes from a row whose ask is positive.
+// The mid that parity takes from a quote whose ask is positive.
 double mid_of(double bid, double ask) { return (ask + std::max(bid, 0.0)) / 2; }
 
 }  // namespace
@@ -35,10 +36,11 @@ double mid_of(double bid, double ask) { return (ask + std::max(bid, 0.0)) / 2; }
 WindowChain::WindowChain(const feed::ChainRequest& request) : request_(request) {}
 
 void WindowChain::start_day(engine::market::DayNumber day) {
-  close_bar();
+  settle_day();
   day_ = day;
   contracts_.clear();
   slots_numbered_ = false;
+  range_end_.reset();
 }
 
 std::expected<void, DatabentoError> WindowChain::add_definition(std::string_view line) {
@@ -50,10 +52,8 @@ std::expected<void, DatabentoError> WindowChain::add_definition(std::string_view
   // In 64 bits: a day near the end of the 32-bit range plus a long reach must not wrap.
   const std::int64_t last_expiry = std::int64_t{day_} + request_.max_dte;
   if (contract->expiry < day_ || contract->expiry > last_expiry) return {};
-  if (slots_numbered_) {  // a definition among the quotes: number the slots anew
-    close_bar();
-    slots_numbered_ = false;
-  }
+  // A definition among the quotes: the slots are numbered anew before the next quote.
+  slots_numbered_ = false;
   contracts_.insert_or_assign(
       record->hd->instrument_id,
       Contract{.expiry = contract->expiry, .right = contract->right, .strike = contract->strike});
@@ -72,6 +72,8 @@ std::expected<void, DatabentoError> WindowChain::add_quote(std::string_view line
   return {};
 }
 
+void WindowChain::end_quotes(std::int64_t end) { range_end_ = end; }
+
 void WindowChain::add_quote_record(const dbn::Record& record) {
   if (!record.hd) return;
   if (!slots_numbered_) number_slots();
@@ -89,34 +91,25 @@ void WindowChain::add_quote_record(const dbn::Record& record) {
     last_bar_ = bar_of(eastern::eastern_from_utc_seconds(utc_minute * 60));
   }
   const Timestamp bar = last_bar_;
-  if (bar.date != day_ || bar.minute_et < request_.session_start_minute ||
-      bar.minute_et > request_.session_end_minute ||
-      (bar.minute_et - request_.session_start_minute) % request_.interval_minutes != 0) {
+  // Stamped from the session's start (the bar before it) to the record of its last bar.
+  if (bar.date != day_ || bar.minute_et + 1u < request_.session_start_minute ||
+      bar.minute_et > request_.session_end_minute) {
     return;
   }
   const std::optional<dbn::BidAsk> market = record.market();
-  if (!market) return;
-
-  if (open_bar_ != bar) {
-    close_bar();
-    open_bar_ = bar;
-  }
-  const Contract& c = contract->second;
-  open_rows_.push_back(feed::QuoteRow{.time = bar,
-                                      .strike = c.strike,
-                                      .bid = market->bid,
-                                      .ask = market->ask,
-                                      .expiry = c.expiry,
-                                      .right = c.right});
-  if (market->ask > 0) {
-    parity::Pair& pair = open_pairs_[c.slot];
-    if (!pair.call && !pair.put) touched_.push_back(c.slot);
-    (c.right == engine::types::OptionType::Call ? pair.call : pair.put) =
-        mid_of(market->bid, market->ask);
-  }
+  quoted_.push_back(Quoted{.contract = static_cast<std::uint32_t>(contract - by_id_.begin()),
+                           .bar = bar.minute_et,
+                           .priced = market.has_value(),
+                           .bid = market ? market->bid : 0,
+                           .ask = market ? market->ask : 0});
 }
 
 void WindowChain::number_slots() {
+  // The ids of the records kept so far, to find their contracts again once renumbered.
+  std::vector<std::uint32_t> ids_before;
+  if (!quoted_.empty()) {
+    for (const auto& [id, c] : by_id_) ids_before.push_back(id);
+  }
   slot_keys_.clear();
   for (const auto& [id, c] : contracts_) slot_keys_.push_back(parity::Key::of(c.expiry, c.strike));
   std::sort(slot_keys_.begin(), slot_keys_.end());
@@ -129,91 +122,102 @@ void WindowChain::number_slots() {
         std::lower_bound(slot_keys_.begin(), slot_keys_.end(), parity::Key::of(c.expiry, c.strike));
     c.slot = static_cast<std::uint32_t>(at - slot_keys_.begin());
   }
-  open_pairs_.assign(slot_keys_.size(), parity::Pair{});
+  // A definition replaces but never removes an id, so every one is still there.
+  for (Quoted& q : quoted_) {
+    const auto at = std::lower_bound(
+        by_id_.begin(), by_id_.end(), ids_before[q.contract],
+        [](const std::pair<std::uint32_t, Contract>& entry, std::uint32_t key) {
+          return entry.first < key;
+        });
+    q.contract = static_cast<std::uint32_t>(at - by_id_.begin());
+  }
+  pairs_.assign(slot_keys_.size(), parity::Pair{});
   slots_numbered_ = true;
 }
 
-std::vector<parity::Spot> WindowChain::open_bar_spot() {
-  // Slots in ascending order are keys in ascending order.
-  std::sort(touched_.begin(), touched_.end());
-  open_bar_pairs_.clear();
-  for (const std::uint32_t slot : touched_) {
-    open_bar_pairs_.emplace_back(slot_keys_[slot], open_pairs_[slot]);
+void WindowChain::settle_day() {
+  if (quoted_.empty()) return;
+  if (!slots_numbered_) number_slots();
+  // Lines come in time order; any that did not are put in it, those of a minute keeping
+  // the order they were read in (the later one is the contract's latest).
+  const auto by_bar = [](const Quoted& a, const Quoted& b) { return a.bar < b.bar; };
+  if (!std::is_sorted(quoted_.begin(), quoted_.end(), by_bar)) {
+    std::stable_sort(quoted_.begin(), quoted_.end(), by_bar);
   }
-  parity::Bars bars;
-  auto& pairs = bars[*open_bar_];
-  pairs.swap(open_bar_pairs_);  // lent to parity, then taken back with its capacity
-  std::vector<parity::Spot> spot =
-      parity::parity_spots(bars, request_.rate, request_.dividend_yield);
-  pairs.swap(open_bar_pairs_);
-  return spot;
+
+  const unsigned start = request_.session_start_minute;
+  const unsigned step = request_.interval_minutes;
+  unsigned last = std::min<unsigned>(request_.session_end_minute, kLastMinuteOfDay);
+  if (range_end_) {
+    // The last record the range holds is stamped in the minute before its end.
+    const Timestamp final_bar =
+        bar_of(eastern::eastern_from_utc_seconds(floor_div(*range_end_ - 1, 60) * 60));
+    if (final_bar.date < day_) {
+      quoted_.clear();
+      return;
+    }
+    if (final_bar.date == day_) last = std::min<unsigned>(last, final_bar.minute_et);
+  }
+  const unsigned first_quoted = quoted_.front().bar;
+  unsigned bar = start;
+  if (first_quoted > start) bar += (first_quoted - start + step - 1) / step * step;
+
+  latest_.assign(by_id_.size(), kUnquoted);
+  live_.clear();
+  std::size_t next = 0;
+  for (; bar <= last; bar += step) {
+    for (; next < quoted_.size() && quoted_[next].bar <= bar; ++next) {
+      std::uint32_t& latest = latest_[quoted_[next].contract];
+      if (latest == kUnquoted) live_.push_back(quoted_[next].contract);
+      latest = static_cast<std::uint32_t>(next);
+    }
+    settle_bar(Timestamp{day_, static_cast<MinuteOfDay>(bar)});
+  }
+  quoted_.clear();
 }
 
-void WindowChain::close_bar() {
-  if (!open_bar_) return;
-  auto [at, first_stretch] = closed_.try_emplace(*open_bar_);
-  ClosedBar& closed = at->second;
-  if (first_stretch) {
-    std::vector<Snapshot> made = feed::assemble::assemble(open_bar_spot(), open_rows_,
-                                                          request_.rate, request_.dividend_yield);
-    if (!made.empty()) {
-      closed.snapshot = std::move(made.front());
-    } else {
-      closed.rows = open_rows_;
+void WindowChain::settle_bar(Timestamp bar) {
+  rows_.clear();
+  for (const std::uint32_t contract : live_) {
+    const Quoted& q = quoted_[latest_[contract]];
+    if (!q.priced) continue;
+    const Contract& c = by_id_[contract].second;
+    rows_.push_back(feed::QuoteRow{.time = bar,
+                                   .strike = c.strike,
+                                   .bid = q.bid,
+                                   .ask = q.ask,
+                                   .expiry = c.expiry,
+                                   .right = c.right});
+    if (q.ask > 0) {
+      parity::Pair& pair = pairs_[c.slot];
+      if (!pair.call && !pair.put) touched_.push_back(c.slot);
+      (c.right == engine::types::OptionType::Call ? pair.call : pair.put) = mid_of(q.bid, q.ask);
     }
-  } else {
-    if (!closed.reopened && closed.snapshot) {
-      // The snapshot holds the usable rows of the earlier stretch, in their order (the
-      // others count neither for parity nor for the assembly).
-      for (const engine::market::Quote& q : closed.snapshot->quotes) {
-        closed.rows.push_back(feed::QuoteRow{.time = *open_bar_,
-                                             .strike = q.strike,
-                                             .bid = q.bid,
-                                             .ask = q.ask,
-                                             .expiry = q.expiry,
-                                             .right = q.right});
-      }
-      closed.snapshot.reset();
-    }
-    closed.reopened = true;
-    closed.rows.insert(closed.rows.end(), open_rows_.begin(), open_rows_.end());
   }
-  open_rows_.clear();
-  for (const std::uint32_t slot : touched_) open_pairs_[slot] = parity::Pair{};
+  // Slots in ascending order are keys in ascending order.
+  std::sort(touched_.begin(), touched_.end());
+  bar_pairs_.clear();
+  for (const std::uint32_t slot : touched_) {
+    bar_pairs_.emplace_back(slot_keys_[slot], pairs_[slot]);
+    pairs_[slot] = parity::Pair{};
+  }
   touched_.clear();
-  open_bar_.reset();
+  if (rows_.empty()) return;
+
+  parity::Bars bars;
+  auto& pairs = bars[bar];
+  pairs.swap(bar_pairs_);  // lent to parity, then taken back with its capacity
+  const std::vector<parity::Spot> spot =
+      parity::parity_spots(bars, request_.rate, request_.dividend_yield);
+  pairs.swap(bar_pairs_);
+  std::vector<Snapshot> made =
+      feed::assemble::assemble(spot, rows_, request_.rate, request_.dividend_yield);
+  if (!made.empty()) out_.push_back(std::move(made.front()));
 }
 
 std::vector<Snapshot> WindowChain::snapshots() {
-  close_bar();
-  std::vector<Snapshot> out;
-  // The bars read in more than one stretch, settled together as a whole window would be.
-  std::vector<feed::QuoteRow> reopened_rows;
-  parity::Bars reopened_mids;
-  for (auto& [bar, closed] : closed_) {
-    if (closed.snapshot) out.push_back(std::move(*closed.snapshot));
-    if (!closed.reopened) continue;
-    std::map<parity::Key, parity::Pair> mids;
-    for (const feed::QuoteRow& row : closed.rows) {
-      if (!(row.ask > 0)) continue;
-      parity::Pair& pair = mids[parity::Key::of(row.expiry, row.strike)];
-      (row.right == engine::types::OptionType::Call ? pair.call : pair.put) =
-          mid_of(row.bid, row.ask);
-    }
-    reopened_mids[bar].assign(mids.begin(), mids.end());
-    reopened_rows.insert(reopened_rows.end(), closed.rows.begin(), closed.rows.end());
-  }
-  closed_.clear();
-  if (!reopened_rows.empty()) {
-    const std::vector<parity::Spot> spots =
-        parity::parity_spots(reopened_mids, request_.rate, request_.dividend_yield);
-    std::vector<Snapshot> settled =
-        feed::assemble::assemble(spots, reopened_rows, request_.rate, request_.dividend_yield);
-    std::move(settled.begin(), settled.end(), std::back_inserter(out));
-    std::sort(out.begin(), out.end(),
-              [](const Snapshot& a, const Snapshot& b) { return a.time < b.time; });
-  }
-  return out;
+  settle_day();
+  return std::exchange(out_, {});
 }
 
 }  // namespace databento

@@ -2,13 +2,21 @@
 // contract definitions, then its 1-minute quote bars, turned into quote rows and, through
 // put-call parity of the quotes themselves, the underlying's price at every bar.
 //
+// "cbbo-1m" prints no record for a minute in which a contract's best bid and offer did not
+// change, so a contract's quote at a bar is its latest record at or before the bar's record
+// time (a minute after the bar) within the day's range: the record of that bar, or one
+// carried forward from an earlier minute of the same day. It is never carried into another
+// day, never to a bar before the contract's first record of the day, and never past the end
+// of the range the day's answer covered. A bar's quotes and its parity spot come from the
+// same carried quotes, so a quiet contract is marked, entered and paired like any other.
+//
 // This is the part of a fetch that sees no network: the client feeds it the lines it
-// streams (databento::Client), a benchmark or a test may feed it lines of its own.
+// streams (databento::Client), a benchmark or a test may feed it lines of its own. Each
+// line is read once; a day's quote records are kept compactly until the day is settled.
 #pragma once
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -31,15 +39,17 @@ class WindowChain {
   // (feed::ChainRequest::validate), so its interval is one of the allowed ones.
   explicit WindowChain(const feed::ChainRequest& request);
 
-  // Starts the day `day` of the window: the contracts of the day before are forgotten
-  // (definitions are asked for afresh every day), the bars read so far are kept.
+  // Starts the day `day` of the window: the day before is settled into snapshots (see
+  // snapshots()) and its contracts forgotten (definitions are asked for afresh every day).
+  // REQUIRES: days are started in ascending order.
   void start_day(engine::market::DayNumber day);
 
   // One line of the day's "definition" answer. A line that cannot be read is the error
   // kind "parse". A blank line, a record without a header or without a raw symbol, or whose
   // symbol is not an OSI option symbol is skipped; so is a contract of another root
   // (compared byte for byte) or one expiring before the day or more than `max_dte` days
-  // after it. A kept contract is filed under its instrument id, replacing an earlier one.
+  // after it. A kept contract is filed under its instrument id, replacing an earlier one
+  // (for all of the day's quotes of that id).
   std::expected<void, DatabentoError> add_definition(std::string_view line);
 
   // Whether the current day has kept any contract: without one, no quotes are asked for.
@@ -47,17 +57,27 @@ class WindowChain {
 
   // One line of the day's "cbbo-1m" answer. A line that cannot be read is the error kind
   // "parse". A record is skipped without a header, for an instrument the day did not keep,
-  // without a time, without a two-sided quote, or when its bar falls outside the day's
-  // session or off the request's interval grid. A record stamped at minute m labels the bar
-  // m - 1 (the bar ending at 09:31 Eastern is the bar of 09:30).
+  // or without a time. A record stamped at minute m labels the bar m - 1 (the bar ending at
+  // 09:31 Eastern is the bar of 09:30); it is kept when that label falls on the day, from
+  // the minute before the session's start (a record stamped at the start itself) to the
+  // session's end. Its time decides the bars it counts for, not the order of the lines.
   std::expected<void, DatabentoError> add_quote(std::string_view line);
 
-  // The window's snapshots in time order: the rows assembled with the spots that parity
-  // gives (feed::assemble::assemble); a bar without a spot gives no snapshot. Every
-  // snapshot carries the request's rate and dividend yield. For parity, a row whose ask is
-  // positive gives its side of its expiry and strike the mid (ask + max(bid, 0)) / 2 at its
-  // bar, a later row of the same contract and bar replacing it. Hands over what the object
-  // gathered: call it once, at the end of the window.
+  // The day's quote answer covers its range only up to `end` (seconds since 1970-01-01
+  // UTC, exclusive), as after a clamp: no bar is settled whose record would be stamped at or
+  // after it. Without a call the day's bars run to the session's end.
+  void end_quotes(std::int64_t end);
+
+  // The window's snapshots in time order. A day gives a snapshot at each bar of the
+  // request's grid (the session's start plus whole intervals, up to its end and the end of
+  // the day's range) from its first kept record on, when the bar has a spot: every contract
+  // quoted then (its latest record, the later line of two stamped in the same minute, has
+  // a two-sided quote), in the order the contracts were first quoted that day; a latest
+  // record without a two-sided quote leaves its contract unquoted. For parity, a quote whose
+  // ask is positive gives its side of its expiry and strike the mid (ask + max(bid, 0)) / 2;
+  // the bar's spot is parity::parity_spots of those mids, and the bar is assembled with it
+  // (feed::assemble::assemble), carrying the request's rate and dividend yield. Hands over
+  // what the object gathered: call it once, at the end of the window.
   std::vector<engine::market::Snapshot> snapshots();
 
  private:
@@ -70,23 +90,20 @@ class WindowChain {
     std::uint32_t slot = 0;
   };
 
-  // A bar whose lines have been read. Quote lines arrive bar by bar, so a bar is settled
-  // when the next one starts: parity on its mids, then the assembly of its rows, keeping
-  // only the snapshot (a whole day's rows and mids held to the end would cost far more
-  // memory than the snapshots themselves). A bar whose lines come in more than one stretch
-  // keeps all its rows instead and is settled once, at the end.
-  struct ClosedBar {
-    std::optional<engine::market::Snapshot> snapshot;
-    // The rows of a bar without a snapshot (a later stretch may give it a spot), or, once
-    // reopened, of every stretch in order.
-    std::vector<feed::QuoteRow> rows;
-    bool reopened = false;
+  // One kept quote record of the day: its contract (its place in by_id_), the bar its stamp
+  // labels, and its bid and ask when it has a two-sided quote.
+  struct Quoted {
+    std::uint32_t contract;
+    engine::market::MinuteOfDay bar;
+    bool priced;
+    double bid;
+    double ask;
   };
 
   void add_quote_record(const dbn::Record& record);
   void number_slots();
-  void close_bar();
-  std::vector<parity::Spot> open_bar_spot();
+  void settle_day();
+  void settle_bar(engine::market::Timestamp bar);
 
   const feed::ChainRequest& request_;
   engine::market::DayNumber day_ = 0;
@@ -94,21 +111,25 @@ class WindowChain {
   // The day's contracts by id, frozen once quotes begin: a binary search in one block of
   // memory costs less per quote line than a hash table's scattered nodes.
   std::vector<std::pair<std::uint32_t, Contract>> by_id_;
-  std::map<engine::market::Timestamp, ClosedBar> closed_;
+  std::vector<parity::Key> slot_keys_;  // the day's expiries and strikes, ascending
+  bool slots_numbered_ = false;
 
+  // The day's kept records in the order read, and the end of its range (end_quotes).
+  std::vector<Quoted> quoted_;
+  std::optional<std::int64_t> range_end_;
   // The bar of the last quote's UTC minute.
   std::optional<std::int64_t> last_utc_minute_;
   engine::market::Timestamp last_bar_;
 
-  // The bar being read: its rows, and its mids gathered by slot, sparing a map search per
-  // line. The buffers are reused from bar to bar.
-  std::vector<parity::Key> slot_keys_;  // the day's expiries and strikes, ascending
-  bool slots_numbered_ = false;
-  std::optional<engine::market::Timestamp> open_bar_;
-  std::vector<feed::QuoteRow> open_rows_;
-  std::vector<parity::Pair> open_pairs_;  // by slot
-  std::vector<std::uint32_t> touched_;    // the slots open_pairs_ holds mids for
-  parity::BarPairs open_bar_pairs_;       // open_pairs_ in key order, for parity
+  // Settling a day, bar by bar; the buffers are reused from bar to bar.
+  std::vector<std::uint32_t> latest_;  // per contract: its latest record in quoted_
+  std::vector<std::uint32_t> live_;    // the contracts quoted so far, in first-quote order
+  std::vector<feed::QuoteRow> rows_;
+  std::vector<parity::Pair> pairs_;     // by slot
+  std::vector<std::uint32_t> touched_;  // the slots pairs_ holds mids for
+  parity::BarPairs bar_pairs_;          // pairs_ in key order, for parity
+
+  std::vector<engine::market::Snapshot> out_;
 };
 
 }  // namespace databento

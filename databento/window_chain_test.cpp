@@ -22,7 +22,9 @@ std::int64_t at(int minute_et, int day = 0) {
   return kEasternMidnight + std::int64_t{day} * 86400 + std::int64_t{minute_et} * 60;
 }
 
-feed::ChainRequest request(std::uint32_t max_dte = 3660, std::uint16_t interval = 1) {
+// A session of 09:30 to `session_end`, short enough by default to show every bar.
+feed::ChainRequest request(std::uint32_t max_dte = 3660, std::uint16_t interval = 1,
+                           std::uint16_t session_end = 612) {
   return feed::ChainRequest{.option_root = "SPXW",
                             .underlying = feed::underlying::Index{"SPX"},
                             .start = k20240308,
@@ -30,7 +32,7 @@ feed::ChainRequest request(std::uint32_t max_dte = 3660, std::uint16_t interval 
                             .interval_minutes = interval,
                             .max_dte = max_dte,
                             .session_start_minute = 570,
-                            .session_end_minute = 960,
+                            .session_end_minute = session_end,
                             .rate = 0,
                             .dividend_yield = 0};
 }
@@ -55,7 +57,7 @@ std::string render(const std::vector<engine::market::Snapshot>& chain) {
 }
 
 TEST(WindowChain, KeepsTheRootsContractsWithinReach) {
-  const feed::ChainRequest req = request(/*max_dte=*/7);
+  const feed::ChainRequest req = request(/*max_dte=*/7, 1, /*session_end=*/600);
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
   define(chain, 3, "SPX   240308C04500000");  // another root
@@ -74,7 +76,7 @@ TEST(WindowChain, KeepsTheRootsContractsWithinReach) {
 }
 
 TEST(WindowChain, ARedefinedIdTakesItsLatestContractAndEveryDayDefinesAfresh) {
-  const feed::ChainRequest req = request();
+  const feed::ChainRequest req = request(3660, 1, /*session_end=*/600);
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
   define(chain, 1, "SPXW  240308C04510000");
@@ -88,40 +90,101 @@ TEST(WindowChain, ARedefinedIdTakesItsLatestContractAndEveryDayDefinesAfresh) {
   EXPECT_EQ(render(chain.snapshots()), "600 4520 [4510 0P 5/6] [4510 0C 15/16]\n");
 }
 
+// Each record counts from the bar before its stamp on; the 5-minute grid shows, at each of
+// its bars, the latest record labelled at or before it. The call's bid tells which.
 TEST(WindowChain, LabelsEachRecordWithTheBarBeforeItsStampWithinTheSessionGrid) {
-  const feed::ChainRequest req = request(3660, /*interval=*/5);
+  const feed::ChainRequest req = request(3660, /*interval=*/5, /*session_end=*/600);
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
-  using Lines = std::pair<std::string, std::string>;
-  const Lines cases[] = {
-      {quote_line(1, at(570), 1, 2), quote_line(2, at(570), 1, 2)},  // bar 569: before
-      {quote_line(1, at(571), 1, 2), quote_line(2, at(571), 1, 2)},  // bar 570
-      {quote_line(1, at(603), 1, 2), quote_line(2, at(603), 1, 2)},  // bar 602: off the grid
-      {event_timed_quote_line(1, at(606), 1, 2), event_timed_quote_line(2, at(606), 1, 2)},
-      // Whole seconds: 10:10:59 is minute 610, the bar of 10:09, off the grid.
-      {quote_line(1, at(610) + 59, 1, 2), quote_line(2, at(610) + 59, 1, 2)},
-      {quote_line(1, at(961), 1, 2), quote_line(2, at(961), 1, 2)},        // bar 960
-      {quote_line(1, at(966), 1, 2), quote_line(2, at(966), 1, 2)},        // bar 965: after
-      {quote_line(1, at(601, 1), 1, 2), quote_line(2, at(601, 1), 1, 2)},  // the next day
-      {R"({"hd":{"instrument_id":1}})", R"({"hd":{"instrument_id":2}})"},  // no time
-      {R"({"levels":[{"bid_px":"1","ask_px":"2"}]})", ""},                 // no header
+  const std::string lines[] = {
+      quote_line(1, at(570), 1, 2),  // bar 569, before the session: the first record
+      quote_line(2, at(570), 1, 2),
+      quote_line(1, at(571), 2, 3),  // bar 570
+      quote_line(1, at(573), 3, 4),  // bar 572, off the grid: stands at 575 unless replaced
+      event_timed_quote_line(1, at(576), 4, 5),  // bar 575, timed by its event
+      // Whole seconds: 09:46:59 is minute 586, the bar of 09:45.
+      quote_line(1, at(586) + 59, 5, 6),
+      quote_line(1, at(601), 6, 7),     // bar 600, the session's last
+      quote_line(1, at(606), 7, 8),     // bar 605: after the session
+      quote_line(1, at(571, 1), 8, 9),  // the next day
+      R"({"hd":{"instrument_id":1}})",  // no time
+      R"({"levels":[{"bid_px":"1","ask_px":"2"}]})",  // no header
   };
-  for (const auto& [call, put] : cases) {
-    quote(chain, call);
-    quote(chain, put);
-  }
+  for (const std::string& line : lines) quote(chain, line);
   EXPECT_EQ(render(chain.snapshots()),
-            "570 4500 [4500 0C 1/2] [4500 0P 1/2]\n"
-            "605 4500 [4500 0C 1/2] [4500 0P 1/2]\n"
-            "960 4500 [4500 0C 1/2] [4500 0P 1/2]\n");
+            "570 4501 [4500 0C 2/3] [4500 0P 1/2]\n"
+            "575 4503 [4500 0C 4/5] [4500 0P 1/2]\n"
+            "580 4503 [4500 0C 4/5] [4500 0P 1/2]\n"
+            "585 4504 [4500 0C 5/6] [4500 0P 1/2]\n"
+            "590 4504 [4500 0C 5/6] [4500 0P 1/2]\n"
+            "595 4504 [4500 0C 5/6] [4500 0P 1/2]\n"
+            "600 4505 [4500 0C 6/7] [4500 0P 1/2]\n");
+}
+
+// A minute in which a contract's bid and offer did not change has no record of it: its
+// quote stands from its latest record, from its first of the day on, never into the next
+// day, and parity pairs it like a fresh one.
+TEST(WindowChain, AQuietContractKeepsItsLatestQuoteWithinTheDay) {
+  feed::ChainRequest req = request(/*max_dte=*/1, 1, /*session_end=*/575);
+  req.end = k20240308 + 1;
+  WindowChain chain(req);
+  start_with_the_4500_pair(chain);
+  define(chain, 3, "SPXW  240309C04500000");
+  define(chain, 4, "SPXW  240309P04500000");
+  quote(chain, quote_line(1, at(571), 1, 2));    // the call from bar 570, alone there
+  quote(chain, quote_line(2, at(572), 3, 4));    // the put from bar 571
+  quote(chain, quote_line(4, at(572), 9, 9.5));  // the next day's put, from bar 571
+  quote(chain, quote_line(1, at(573), 2, 3));    // the call again at bar 572
+  chain.start_day(k20240308 + 1);
+  define(chain, 3, "SPXW  240309C04500000");
+  define(chain, 4, "SPXW  240309P04500000");
+  quote(chain, quote_line(4, at(569, 1), 5, 6));  // before the session's range: no record
+  quote(chain, quote_line(3, at(572, 1), 7, 8));  // the call from bar 571
+  quote(chain, quote_line(4, at(574, 1), 1, 2));  // the put only from bar 573
+  EXPECT_EQ(render(chain.snapshots()),
+            "571 4498 [4500 0C 1/2] [4500 0P 3/4] [4500 1P 9/9.5]\n"
+            "572 4499 [4500 0C 2/3] [4500 0P 3/4] [4500 1P 9/9.5]\n"
+            "573 4499 [4500 0C 2/3] [4500 0P 3/4] [4500 1P 9/9.5]\n"
+            "574 4499 [4500 0C 2/3] [4500 0P 3/4] [4500 1P 9/9.5]\n"
+            "575 4499 [4500 0C 2/3] [4500 0P 3/4] [4500 1P 9/9.5]\n"
+            "+1 573 4506 [4500 1C 7/8] [4500 1P 1/2]\n"
+            "+1 574 4506 [4500 1C 7/8] [4500 1P 1/2]\n"
+            "+1 575 4506 [4500 1C 7/8] [4500 1P 1/2]\n");
+}
+
+// After a clamp the answer covers its range only up to the time the API named: no quote
+// is carried to a bar whose record would lie beyond it, so the day stays short.
+TEST(WindowChain, NoQuoteIsCarriedPastTheEndOfTheDaysRange) {
+  const feed::ChainRequest req = request();
+  const struct {
+    std::int64_t end;
+    const char* chain;
+  } cases[] = {
+      {at(573) - 1, "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+                    "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
+      {at(573), "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+                "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
+      {at(573) + 1, "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+                    "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+                    "572 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
+      {at(571), ""},
+  };
+  for (const auto& c : cases) {
+    WindowChain chain(req);
+    start_with_the_4500_pair(chain);
+    quote(chain, quote_line(1, at(571), 10, 11));
+    quote(chain, quote_line(2, at(571), 4, 5));
+    chain.end_quotes(c.end);
+    EXPECT_EQ(render(chain.snapshots()), c.chain) << c.end - at(0);
+  }
 }
 
 TEST(WindowChain, ParityTakesEachSidesLatestMidWhateverTheOrderOfBars) {
-  const feed::ChainRequest req = request();
+  const feed::ChainRequest req = request(3660, 1, /*session_end=*/602);
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
   quote(chain, quote_line(1, at(601), 10, 12));
-  quote(chain, quote_line(1, at(601), 11, 13));  // replaces the call's mid of 11
+  quote(chain, quote_line(1, at(601), 11, 13));  // replaces the call's quote of 10/12
   quote(chain, quote_line(1, at(602), 20, 20));
   quote(chain, quote_line(2, at(602), 0.5, 1.5));
   quote(chain, quote_line(2, at(601), -0.05, 0.10));  // back to bar 600; the mid is 0.05
@@ -131,19 +194,20 @@ TEST(WindowChain, ParityTakesEachSidesLatestMidWhateverTheOrderOfBars) {
   define(chain, 4, "SPXW  240308P04490000");
   quote(chain, quote_line(3, at(602), 15, 15));
   quote(chain, quote_line(4, at(602), 5, 5));
-  // One-sided or unpriced quotes give neither a row nor a mid.
+  // A one-sided or unpriced latest record leaves its contract without a quote or a mid.
   quote(chain, R"({"ts_recv":")" + std::to_string(at(603) * 1'000'000'000) +
                    R"(","hd":{"instrument_id":1},"levels":[{"bid_px":"9223372036854775807",)"
                    R"("ask_px":"2000000000"}]})");
   quote(chain, quote_line(2, at(603), 1, 2));
   EXPECT_EQ(render(chain.snapshots()),
-            "600 4511.95 [4500 0C 10/12] [4500 0C 11/13] [4500 0P 0/0.1]\n"
-            "601 4500 [4500 0C 20/20] [4500 0P 0.5/1.5] [4490 0C 15/15] [4490 0P 5/5]\n");
+            "600 4511.95 [4500 0C 11/13] [4500 0P 0/0.1]\n"
+            "601 4500 [4500 0C 20/20] [4490 0C 15/15] [4490 0P 5/5]\n"
+            "602 4500 [4500 0P 1/2] [4490 0C 15/15] [4490 0P 5/5]\n");
 }
 
-// A bar is settled when the next one starts; lines of a settled bar that come later
-// settle it again from all its rows, the later mids winning, the quotes in arrival order.
-TEST(WindowChain, ABarReadInTwoStretchesIsSettledFromAllItsRows) {
+// Lines come in time order; one that does not counts at its own minute all the same, the
+// later of two lines of a minute being the contract's latest.
+TEST(WindowChain, ALineOutOfTimeOrderCountsAtItsOwnMinute) {
   const feed::ChainRequest req = request();
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
@@ -151,10 +215,15 @@ TEST(WindowChain, ABarReadInTwoStretchesIsSettledFromAllItsRows) {
   quote(chain, quote_line(2, at(611), -0.5, 1.5));  // mid 0.75; the quote's bid becomes 0
   quote(chain, quote_line(1, at(612), 20, 21));
   quote(chain, quote_line(2, at(612), 1, 2));
-  quote(chain, quote_line(1, at(611), 9, 10));  // bar 610 again: its call's mid is now 9.5
+  quote(chain, quote_line(1, at(611), 9, 10));  // bar 610 again: the call's latest there
+  quote(chain, quote_line(2, at(609), 2, 3));   // bar 608: the put stands from there
+  quote(chain, quote_line(1, at(609), 5, 6));
   EXPECT_EQ(render(chain.snapshots()),
-            "610 4508.75 [4500 0C 10/11] [4500 0P 0/1.5] [4500 0C 9/10]\n"
-            "611 4519 [4500 0C 20/21] [4500 0P 1/2]\n");
+            "608 4503 [4500 0P 2/3] [4500 0C 5/6]\n"
+            "609 4503 [4500 0P 2/3] [4500 0C 5/6]\n"
+            "610 4508.75 [4500 0P 0/1.5] [4500 0C 9/10]\n"
+            "611 4519 [4500 0P 1/2] [4500 0C 20/21]\n"
+            "612 4519 [4500 0P 1/2] [4500 0C 20/21]\n");
 }
 
 TEST(WindowChain, AFarReachDoesNotWrapAround) {
@@ -165,8 +234,9 @@ TEST(WindowChain, AFarReachDoesNotWrapAround) {
   EXPECT_TRUE(chain.has_contracts());
 }
 
-// A session may be given as minutes 0 to 65535; room for rows is reserved for what a day
-// can hold, not for every minute named times every contract (hundreds of gigabytes).
+// A session may be given as minutes 0 to 65535; a day's bars end with its last minute, and
+// room is taken for what the day holds, not for every minute named times every contract
+// (hundreds of gigabytes).
 TEST(WindowChain, AWideSessionOfManyContractsReservesOnlyWhatADayCanHold) {
   feed::ChainRequest req = request();
   req.session_start_minute = 0;
@@ -181,7 +251,10 @@ TEST(WindowChain, AWideSessionOfManyContractsReservesOnlyWhatADayCanHold) {
   }
   quote(chain, quote_line(0, at(601), 10, 11));
   quote(chain, quote_line(20, at(601), 4, 5));  // the put of the same expiry and strike
-  EXPECT_EQ(chain.snapshots().size(), 1u);
+  const auto snapshots = chain.snapshots();
+  ASSERT_EQ(snapshots.size(), 1440u - 600);  // bars 600 to 1439, the pair carried
+  EXPECT_EQ(snapshots.back().time, (engine::market::Timestamp{k20240308, 1439}));
+  EXPECT_EQ(snapshots.back().quotes.size(), 2u);
 }
 
 TEST(WindowChain, AnUnreadableLineIsAParseError) {
