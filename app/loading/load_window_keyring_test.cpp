@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/loading/load_window.h"
 #include "app/settings/databento_key_entry.h"
 #include "platform/json/json.h"
+#include "testing/chain_text.h"
 #include "testing/fake_databento.h"
 #include "testing/fake_databento_lines.h"
 #include "testing/ipc_test_host.h"
@@ -56,8 +58,9 @@ std::string wire(const AppError& error) { return platform::json::to_text(to_wire
 class DatabentoLoad : public ::testing::Test {
  protected:
   // March 7 and 8: each a call and a put of 4500 expiring that day, quoted at bars 09:30 to
-  // 09:32 (each record stamped a minute after its bar). The API holds March 8 only up to
-  // 09:32, and names that time when a range reaches past it.
+  // 09:32 (each record stamped a minute after its bar) and quiet for the rest of the
+  // session, where their quotes stand. The API holds March 8 only up to 09:32, and names
+  // that time when a range reaches past it.
   void SetUp() override {
     ASSERT_TRUE(platform::credentials::remove(settings::kDatabentoKeyEntry));
     const char* symbols[][2] = {{"SPXW  240307C04500000", "SPXW  240307P04500000"},
@@ -104,10 +107,12 @@ TEST_F(DatabentoLoad, TheSavedKeyPullsWholeDaysAndAClampedDayIsPulledAgain) {
   EXPECT_TRUE(api_.problems().empty());  // the key travelled as saved
   EXPECT_EQ(platform::json::to_text(loaded->source),
             R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":2})");
-  // March 8 came back cut short at 09:32: not stored, so not read back.
-  ASSERT_EQ(loaded->snapshots.size(), 3u);
+  // March 7 has every bar of its session; March 8 came back cut short at 09:32, its quotes
+  // not carried past the cut: not stored, so not read back.
+  ASSERT_EQ(loaded->snapshots.size(), 391u);
   for (const auto& bar : loaded->snapshots) EXPECT_EQ(bar.time.date, kMar7);
   EXPECT_EQ(loaded->snapshots.front().quotes.size(), 2u);
+  EXPECT_EQ(loaded->snapshots.back().time.minute_et, 960);
   EXPECT_TRUE(stored("20240307.parquet"));
   EXPECT_FALSE(stored("20240308.parquet"));
 
@@ -115,6 +120,52 @@ TEST_F(DatabentoLoad, TheSavedKeyPullsWholeDaysAndAClampedDayIsPulledAgain) {
   ASSERT_TRUE(again) << wire(again.error());
   EXPECT_EQ(platform::json::to_text(again->source),
             R"({"pulled_from":{"vendor":"databento"},"days_cached":1,"days_pulled":1})");
+}
+
+// cbbo-1m prints no record for a minute in which a contract's bid and offer stood still.
+// A second pair, of 4510, whose call is quiet at 09:32: at that bar the call is marked at
+// its quote of 09:31, and parity, which takes the 4510 pair (its call and put are nearest
+// each other), still gives the bar its spot.
+TEST_F(DatabentoLoad, AContractWithAQuietMinuteIsMarkedAtItsCarriedQuote) {
+  save_settings(R"({"databento_key":"db-test-key"})");
+  api_.add("definition", at(0, 0) + 30, definition_line(13, "SPXW  240307C04510000", at(0, 0)));
+  api_.add("definition", at(0, 0) + 30, definition_line(14, "SPXW  240307P04510000", at(0, 0)));
+  for (int minute = 571; minute <= 573; ++minute) {
+    if (minute != 572) api_.add("cbbo-1m", at(0, minute), quote_line(13, at(0, minute), 6, 7));
+    api_.add("cbbo-1m", at(0, minute), quote_line(14, at(0, minute), 9, 10));
+  }
+  auto loaded = load(window(kMar7, kMar7));
+  ASSERT_TRUE(loaded) << wire(loaded.error());
+  EXPECT_TRUE(stored("20240307.parquet"));
+  ASSERT_GE(loaded->snapshots.size(), 2u);
+  const engine::market::Snapshot& quiet = loaded->snapshots[1];
+  ASSERT_EQ(quiet.time, (engine::market::Timestamp{kMar7, 571}));
+  EXPECT_EQ(testing_support::chain_text({quiet}, kMar7),
+            "571 4506.83 [4500 0P 4/5] [4500 0C 10/11] [4510 0P 9/10] [4510 0C 6/7]\n");
+  // Spot = call - put + strike e^(-rate T), T the years to 16:00 of the expiry day.
+  const double years = (960.0 - 571) / 1440 / 365;
+  EXPECT_DOUBLE_EQ(quiet.spot, 6.5 - 9.5 + 4510 * std::exp(-0.05 * years));
+}
+
+// The API's current refusals carry an object detail; one whose message says the range
+// has no data makes an empty day, and the load goes on to the next.
+TEST_F(DatabentoLoad, AnObjectNoDataDetailIsAnEmptyDayAndTheLoadGoesOn) {
+  save_settings(R"({"databento_key":"db-test-key"})");
+  api_.set_available_until(at(2, 0));  // March 8 whole
+  api_.enqueue(testing_support::fake_databento::object_refusal(
+      422, "data_no_data", "No data found for the request (SPXW.OPT, definition).",
+      R"({"dataset":"OPRA.PILLAR","schema":"definition"})"));
+  auto loaded = load(window(kMar7, kMar7 + 1));
+  ASSERT_TRUE(loaded) << wire(loaded.error());
+  EXPECT_EQ(platform::json::to_text(loaded->source),
+            R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":2})");
+  ASSERT_EQ(loaded->snapshots.size(), 391u);
+  for (const auto& bar : loaded->snapshots) EXPECT_EQ(bar.time.date, kMar7 + 1);
+  EXPECT_TRUE(stored("20240307.parquet"));  // empty, and so present
+  EXPECT_TRUE(stored("20240308.parquet"));
+  const auto queries = api_.queries();
+  ASSERT_EQ(queries.size(), 3u);  // March 7's definitions only, then March 8 whole
+  EXPECT_EQ(queries[0].schema, "definition");
 }
 
 TEST_F(DatabentoLoad, WithoutAKeyOnlyACachedWindowLoads) {
@@ -127,7 +178,7 @@ TEST_F(DatabentoLoad, WithoutAKeyOnlyACachedWindowLoads) {
   ASSERT_TRUE(cached) << wire(cached.error());
   EXPECT_EQ(platform::json::to_text(cached->source),
             R"({"pulled_from":null,"days_cached":1,"days_pulled":0})");
-  EXPECT_EQ(cached->snapshots.size(), 3u);
+  EXPECT_EQ(cached->snapshots.size(), 391u);
 
   const std::pair<DayNumber, const char*> cases[] = {
       {kMar7 + 1, "1 day"},
@@ -170,8 +221,8 @@ TEST_F(DatabentoLoad, ThroughTheHandlerTheStoredKeyLoadsTheChain) {
   EXPECT_TRUE(api_.problems().empty());  // the stored key travelled
   auto summary = platform::json::from_text<ChainSummary>(loaded.json);
   ASSERT_TRUE(summary) << loaded.json;
-  EXPECT_EQ(summary->bars, 3u);
-  EXPECT_EQ(summary->quotes, 6u);
+  EXPECT_EQ(summary->bars, 391u);
+  EXPECT_EQ(summary->quotes, 782u);
   EXPECT_EQ(summary->expiries, 1u);
   EXPECT_EQ(platform::json::to_text(summary->source),
             R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":1})");

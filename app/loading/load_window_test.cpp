@@ -102,6 +102,44 @@ TEST_F(LoadWindow, VersionTwoLoadsAnswerTheirVersion) {
   EXPECT_EQ(pulled->snapshots.size(), 2u * 14);
 }
 
+// A stock's OHLC bar is stamped with its opening time: the bar of 09:31 opens with the
+// trade standing beside the 09:31 quotes and closes just before 09:32. The chain, pulled
+// into the cache and read back, pairs the quotes of 09:31 with that open, in both versions.
+TEST_F(LoadWindow, AStockChainsSpotAtABarIsTheOpenOfTheBarStampedThen) {
+  feed::ChainRequest stock = window(kJan3);
+  stock.underlying = feed::underlying::Stock{"SPY"};
+  stock.interval_minutes = 1;
+  stock.max_dte = 0;
+  for (ApiVersion version : {ApiVersion::V3, ApiVersion::V2}) {
+    std::filesystem::remove_all(dir_.path() / "chains");
+    auto pulled = load(vendor::ThetaData{version}, stock);
+    ASSERT_TRUE(pulled) << wire(pulled.error());
+    ASSERT_EQ(pulled->snapshots.size(), 391u);
+    const engine::market::Snapshot& bar = pulled->snapshots.at(1);
+    ASSERT_EQ(bar.time, (engine::market::Timestamp{kJan3, 571}));
+    EXPECT_EQ(bar.spot, testing_support::fake_spot(kJan3, 571));
+    // The close would be the price a minute on, beside the next bar's quotes.
+    EXPECT_LT(bar.spot, testing_support::fake_spot(kJan3, 572) - 0.005);
+    auto cached = load(source::Cache{}, stock);
+    ASSERT_TRUE(cached) << wire(cached.error());
+    EXPECT_EQ(cached->snapshots.at(1).spot, bar.spot);
+  }
+  EXPECT_NE(terminal_.targets().back().find("/v2/hist/stock/ohlc?root=SPY&"), std::string::npos);
+}
+
+// A second session of the account holds the terminal: its status 478 is named, and waiting
+// does not clear it, so the load fails at once.
+TEST_F(LoadWindow, ATakenTerminalSessionReadsInvalidSessionIdWithoutARetry) {
+  terminal_.session_taken = true;
+  auto failed = load(vendor::ThetaData{ApiVersion::V3}, window(kJan3));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(wire(failed.error()),
+            R"({"detail":{"detail":{"message":"Invalid session ID: this account is in use )"
+            R"(elsewhere","name":"INVALID_SESSION_ID","status":478},"error":"api"},)"
+            R"("error":"theta"})");
+  EXPECT_EQ(terminal_.targets().size(), 1u);
+}
+
 TEST_F(LoadWindow, TerminalFailuresAreThetaErrorsUnchanged) {
   const std::string base = "http://127.0.0.1:" + std::to_string(testing_support::closed_port());
   auto failed = load_window(vendor::ThetaData{ApiVersion::V3}, window(), state_,
