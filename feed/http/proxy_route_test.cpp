@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "feed/http/agent_transport.h"
+#include "testing/gnome_proxy_settings.h"
 #include "testing/http_server.h"
 #include "testing/proxies.h"
 
@@ -13,6 +14,9 @@ namespace {
 using testing_support::HttpServer;
 using testing_support::LoopbackProxy;
 using testing_support::ProxyProgram;
+
+[[maybe_unused]] const auto* const kSchemas =
+    ::testing::AddGlobalTestEnvironment(new testing_support::GnomeProxySchemas);
 
 constexpr const char* kHost = "api.example.test";
 // 127.0.0.1 in IPv4-mapped form: reaches the test server, but is no loopback host by name.
@@ -43,6 +47,19 @@ TransportOptions with_system(proxy::MacSettings settings) {
 
 bool came_through_tinyproxy(const testing_support::RecordedRequest& request) {
   return request.header("via").value_or("").find("tinyproxy") != std::string::npos;
+}
+
+// Sends a request for kHost, which only the proxy resolves, and one for kMapped, which the
+// settings under test exempt: the first must come through tinyproxy, the second direct.
+void expect_named_proxied_and_mapped_direct(const AgentTransport& transport,
+                                            const HttpServer& server) {
+  ASSERT_TRUE(transport.send({.url = server.url_for_host(kHost, "/named")}));
+  ASSERT_TRUE(transport.send(
+      {.url = "http://" + std::string(kMapped) + ":" + std::to_string(server.port()) + "/exempt"}));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(came_through_tinyproxy(requests[0]));
+  EXPECT_FALSE(came_through_tinyproxy(requests[1]));
 }
 
 TEST(ProxyRoute, EnvironmentProxyCarriesTheRequestAndItsCredentials) {
@@ -104,13 +121,7 @@ TEST(ProxyRoute, SystemHttpProxyAndItsExceptions) {
                    {"HTTPProxy", "127.0.0.1"},
                    {"HTTPPort", tinyproxy->port()},
                    {"ExceptionsList", std::vector<std::string>{"::FFFF:127.0.0.1"}}}));
-  ASSERT_TRUE(transport.send({.url = server.url_for_host(kHost, "/named")}));
-  ASSERT_TRUE(transport.send({.url = "http://" + std::string(kMapped) + ":" +
-                                     std::to_string(server.port()) + "/excepted"}));
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_TRUE(came_through_tinyproxy(requests[0]));
-  EXPECT_FALSE(came_through_tinyproxy(requests[1]));
+  expect_named_proxied_and_mapped_direct(transport, server);
 }
 
 TEST(ProxyRoute, SystemSocksProxyResolvesTheName) {
@@ -126,6 +137,23 @@ TEST(ProxyRoute, SystemSocksProxyResolvesTheName) {
   EXPECT_EQ(*std::move(*response).text(), "over socks");
   EXPECT_EQ(server.requests().at(0).header("host"),
             std::string(kHost) + ":" + std::to_string(server.port()));
+}
+
+TEST(ProxyRoute, GnomeSettingsAloneChooseTheProxy) {
+  auto tinyproxy = started(ProxyProgram::Tinyproxy);
+  ASSERT_TRUE(tinyproxy);
+  using platform::proxy_settings::ProxyMode;
+  const auto written = testing_support::write_gnome_proxy(
+      {.mode = ProxyMode::Manual,
+       .ignore_hosts = {"localhost", "127.0.0.0/8", "::1", "::ffff:127.0.0.1"},
+       .http = {"127.0.0.1", tinyproxy->port()}});
+  ASSERT_TRUE(written) << written.error();
+  HttpServer server;
+  // No proxy variable; the system settings as the program reads them.
+  TransportOptions options = with_environment({});
+  options.system_settings = &proxy::SystemProxy::current;
+  const AgentTransport transport(options);
+  expect_named_proxied_and_mapped_direct(transport, server);
 }
 
 }  // namespace

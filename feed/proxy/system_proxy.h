@@ -6,11 +6,12 @@
 // or automatic discovery) is only noticed, so that a failed request can tell the user to
 // set HTTPS_PROXY instead.
 //
-// The settings arrive as the system's proxy dictionary turned into plain data (MacSettings),
-// so everything here except SystemProxy::current is pure and testable anywhere. Nothing
-// here reports an error: missing keys, values of unexpected types, unusable ports and
-// malformed patterns are ignored, which can only lead to a direct connection or a default
-// port.
+// The settings arrive as the system's proxy dictionary turned into plain data (MacSettings);
+// on Linux, GNOME's proxy settings are turned into the same keys (system_settings_gnome.cpp),
+// so one set of rules serves both. Everything here except SystemProxy::current is pure and
+// testable anywhere. Nothing here reports an error: missing keys, values of unexpected
+// types, unusable ports and malformed patterns are ignored, which can only lead to a
+// direct connection or a default port.
 //
 // Thread safety: all functions may be called from any thread; current() reads the system
 // settings anew on every call and shares nothing.
@@ -69,7 +70,8 @@ struct SystemProxy {
 SystemProxy from_mac(const MacSettings& settings);
 
 // The system's proxy dictionary as plain data; empty where the platform has none or it
-// cannot be read. Implemented per platform (system_settings_mac.cpp on macOS).
+// cannot be read. Implemented per platform: system_settings_gnome.cpp (GNOME's settings,
+// on Linux), system_settings_mac.cpp (on macOS).
 MacSettings read_system_settings();
 
 }  // namespace feed::proxy
