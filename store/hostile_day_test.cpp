@@ -4,6 +4,9 @@
 // peak resident memory is measured (getrusage): the read may grow it by at most 64 MiB,
 // and must end as a damaged day does, with a `format` error or the file discarded at
 // open, and in both cases the file gone so that the day is pulled again.
+//
+// Beside them, honest days read narrowed (at a smaller max DTE than they were cached
+// for): the read's memory must follow the quotes it keeps, not the rows on disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -18,6 +21,7 @@
 #include "platform/parquet/bytes.h"
 #include "platform/parquet/footer_codec.h"
 #include "platform/parquet/page_header_codec.h"
+#include "store/day/day_meta.h"
 #include "store/day/write_day.h"
 #include "store/read_day.h"
 #include "store/test_days.h"
@@ -30,17 +34,21 @@ namespace {
 namespace pq = platform::parquet;
 namespace fmt = platform::parquet::format;
 using engine::market::Quote;
+using engine::market::Snapshot;
 using engine::types::OptionType;
 
 constexpr engine::market::DayNumber kDay = 20000;
 constexpr long kBoundKib = 64 * 1024;
+constexpr long kReaderKib = 32 * 1024;  // the reader's own buffers, and a sanitizer's quarantine
+constexpr engine::market::DayNumber kWide = 31;  // the max DTE the narrowed days cover
 
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A real day file of one quote: its schema and key-value entries are the templates.
+// A real day file of one quote: its schema and key-value entries are the templates (its
+// metadata counts one quote and covers expiries up to the day itself).
 fmt::FileMetaData one_quote_footer(const std::filesystem::path& dir) {
   const std::filesystem::path path = dir / "template.parquet";
   const std::vector<engine::market::Snapshot> day = {
@@ -110,18 +118,34 @@ std::string one_value(fmt::PhysicalType type) {
 }
 
 // Every column's values as one dictionary entry repeated `rows` times (booleans as one
-// RLE run): a few bytes for any number of rows.
-Chunk repeated(fmt::PhysicalType type, std::uint64_t rows) {
+// RLE run): a few bytes for any number of rows. The entry is zero, or `int32` for a
+// column of 32-bit integers.
+Chunk repeated(fmt::PhysicalType type, std::uint64_t rows, std::int32_t int32 = 0) {
   const auto n = static_cast<std::int32_t>(rows);
   if (type == fmt::PhysicalType::Boolean) {
     return {data_page(n, fmt::PageEncoding::Rle, boolean_run(rows))};
   }
-  return {dictionary_page(1, one_value(type)) +
-              data_page(n, fmt::PageEncoding::RleDictionary, one_run(rows)),
+  std::string entry = one_value(type);
+  if (type == fmt::PhysicalType::Int32) std::memcpy(entry.data(), &int32, sizeof int32);
+  return {dictionary_page(1, entry) + data_page(n, fmt::PageEncoding::RleDictionary, one_run(rows)),
           true};
 }
 
-// A day file of one row group of `rows` rows whose metadata counts one quote; column
+// The template footer with its metadata counting `quotes` quotes that cover `coverage`.
+fmt::FileMetaData claiming(fmt::FileMetaData footer, std::uint64_t quotes, Coverage coverage) {
+  for (pq::KeyValue& entry : footer.key_value_metadata) {
+    if (entry.key != "quandrel.day") continue;
+    auto meta = day::read_day_meta(entry.value.value_or(""));
+    EXPECT_TRUE(meta.has_value() && meta->has_value());
+    day::DayMeta claimed = meta.value_or(std::nullopt).value_or(day::DayMeta{});
+    claimed.quotes = quotes;
+    claimed.coverage = coverage;
+    entry.value = platform::json::to_text(claimed);
+  }
+  return footer;
+}
+
+// A day file of one row group of `rows` rows whose metadata is the template's; column
 // `c`'s chunk is `chunk(c, type)`. `gap` bytes of hole (a sparse file) lie between the
 // chunks and the footer.
 void write_crafted(const std::filesystem::path& path, const fmt::FileMetaData& templ,
@@ -187,25 +211,32 @@ long peak_kib() {
   return usage.ru_maxrss;
 }
 
-// Reads the day at `path` in a child process: "format: <cause>" for a format error,
-// "discarded" when open threw the file away, anything else as it came.
-Measured read_in_child(const std::filesystem::path& path) {
+// Reads the day at `path` `times` over in a child process, holding every answer as a
+// loaded window holds its days: "format: <cause>" for a format error, "discarded" when
+// open threw the file away, "read <n> snapshots of <q> quotes" (the last answer), anything
+// else as it came.
+Measured read_in_child(const std::filesystem::path& path,
+                       const ReadNeed& need = {.need = {30, 570, 960}}, int times = 1) {
   int channel[2];
   if (::pipe(channel) != 0) return {"no pipe"};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(channel[0]);
     const long before = peak_kib();
-    const ReadNeed need{.need = {30, 570, 960}};
-    auto got = read_day(kDay, path, need);
+    std::vector<std::vector<Snapshot>> held;
     std::string outcome;
-    if (!got) {
-      const auto* format = std::get_if<FormatError>(&got.error());
-      outcome = format ? "format: " + format->cause : platform::json::to_text(got.error());
-    } else {
+    for (int i = 0; i < times; ++i) {
+      auto got = read_day(kDay, path, need);
+      if (!got) {
+        const auto* format = std::get_if<FormatError>(&got.error());
+        outcome = format ? "format: " + format->cause : platform::json::to_text(got.error());
+        break;
+      }
       outcome = got->empty() && !std::filesystem::exists(path)
                     ? "discarded"
-                    : "read " + std::to_string(got->size()) + " snapshots";
+                    : "read " + std::to_string(got->size()) + " snapshots of " +
+                          std::to_string(test::quote_count(*got)) + " quotes";
+      held.push_back(std::move(*got));
     }
     const long grown = peak_kib() - before;
     std::string message(reinterpret_cast<const char*>(&grown), sizeof grown);
@@ -305,6 +336,69 @@ TEST(HostileDays, ReadInBoundedMemoryAndDiscarded) {
         << c.what << ": " << m.outcome;
     EXPECT_LE(m.grown_kib, kBoundKib) << c.what << ": " << m.outcome;
     EXPECT_FALSE(std::filesystem::exists(path)) << c.what << ": the day stays";
+    std::filesystem::remove(path);
+  }
+}
+
+// A day of one-minute bars from 570 to 960, each quoting 4 strikes, call and put, of every
+// expiry from the day to `max_dte` days on, as a load at that max DTE caches it.
+std::vector<Snapshot> wide_day(engine::market::DayNumber max_dte) {
+  std::vector<Snapshot> day;
+  for (std::uint16_t m = 570; m <= 960; ++m) {
+    Snapshot& s = day.emplace_back(test::bar(kDay, m, {}));
+    for (engine::market::DayNumber dte = 0; dte <= max_dte; ++dte) {
+      for (int k = 0; k < 8; ++k) {
+        s.quotes.push_back(Quote{4000 + 5.0 * (k / 2), 1, 1.05, kDay + dte,
+                                 k % 2 ? OptionType::Call : OptionType::Put});
+      }
+    }
+  }
+  return day;
+}
+
+// Honest days read at max DTE 0, far narrower than they were cached for: the memory a read
+// takes and the answer keeps follow the quotes kept (32 bytes each), not the rows on disk
+// nor the quotes the metadata counts (room for those would be 61 MiB and 122 MiB).
+TEST(NarrowedDays, ReadInMemoryOfTheQuotesKept) {
+  testing_support::TempDir dir;
+  const fmt::FileMetaData templ = one_quote_footer(dir.path());
+  const std::filesystem::path path = dir.path() / "20241004.parquet";
+  const ReadNeed need{.need = {0, 570, 960}};
+  constexpr int kReads = 20;  // a window of 20 such days, held as a loaded chain holds them
+  const struct {
+    const char* what;
+    std::function<void()> write;
+    int reads;
+    std::size_t snapshots, quotes;  // of each read
+  } cases[] = {
+      {"a day of 100,096 quotes cached at max DTE 31",
+       [&] {
+         const auto day = wide_day(kWide);
+         ASSERT_TRUE(day::write_day(path, test::meta_for(day, kDay, {kDay + kWide, 570, 960}),
+                                    test::refs(day)));
+       },
+       kReads, 391, 391 * 8},
+      {"a day of a few KB whose metadata counts 4,000,000 quotes, all past the limit",
+       [&] {
+         constexpr std::uint64_t kRows = 4'000'000;
+         write_crafted(path, claiming(templ, kRows, {kDay + kWide, 570, 960}), kRows,
+                       [](std::size_t c, fmt::PhysicalType type) {
+                         if (c == 0) return repeated(type, kRows, 600);           // minute_et
+                         if (c == 1) return repeated(type, kRows, kDay + kWide);  // expiry
+                         return repeated(type, kRows);
+                       });
+       },
+       1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    c.write();
+    const Measured m = read_in_child(path, need, c.reads);
+    EXPECT_EQ(m.outcome, "read " + std::to_string(c.snapshots) + " snapshots of " +
+                             std::to_string(c.quotes) + " quotes")
+        << c.what;
+    const auto kept_kib = static_cast<long>(c.reads * c.quotes * sizeof(Quote) / 1024);
+    EXPECT_LE(m.grown_kib, kept_kib + kReaderKib) << c.what << ": " << kept_kib << " KiB kept";
+    EXPECT_TRUE(std::filesystem::exists(path)) << c.what << ": the day is gone";
     std::filesystem::remove(path);
   }
 }

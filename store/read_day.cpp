@@ -38,36 +38,91 @@ StoreError mistyped(const std::filesystem::path& path, const char* column) {
   return StoreError::format(path, std::string("column ") + column + " is missing or mistyped");
 }
 
-// First pass: the rows of every minute the need keeps.
-std::expected<std::array<std::uint32_t, kMinutesPerDay>, StoreError> count_minutes(
-    const std::filesystem::path& path, const pq::Reader& file, const Limits& limits) {
-  const auto columns = file.columns();
+// The columns the rows are read from, in the order they are checked.
+enum Column : std::size_t { kBid, kAsk, kMinute, kExpiry, kStrike, kIsCall, kSpot, kColumns };
+using ColumnIndices = std::array<std::size_t, kColumns>;
+
+// Each column's index in the file, checked before any row is read: first that the minute
+// column leads (the first pass reads it alone when it can), then every column in Column
+// order.
+std::expected<ColumnIndices, StoreError> find_columns(const std::filesystem::path& path,
+                                                      const day::Day& day) {
+  const auto columns = day.file.columns();
   if (columns.empty() || columns[0].name != "minute_et" ||
       columns[0].type != pq::ColumnType::UInt16) {
     return std::unexpected(mistyped(path, "minute_et"));
   }
-  auto batches = file.batches({0}, kBatchRows);
+  const pq::ColumnType price =
+      day.meta.price_scale ? pq::ColumnType::Int32 : pq::ColumnType::Float64;
+  const struct {
+    const char* name;
+    pq::ColumnType type;
+  } wanted[kColumns] = {{"bid", price},
+                        {"ask", price},
+                        {"minute_et", pq::ColumnType::UInt16},
+                        {"expiry", pq::ColumnType::Int32},
+                        {"strike", pq::ColumnType::Float64},
+                        {"is_call", pq::ColumnType::Boolean},
+                        {"spot", pq::ColumnType::Float64}};
+  ColumnIndices indices;
+  for (std::size_t c = 0; c < kColumns; ++c) {
+    const auto index = day.file.find_column(wanted[c].name, wanted[c].type);
+    if (!index) return std::unexpected(mistyped(path, wanted[c].name));
+    indices[c] = *index;
+  }
+  return indices;
+}
+
+using MinuteCounts = std::array<std::uint32_t, kMinutesPerDay>;
+
+// Counts the batch's rows that the need keeps into their minutes; answers the first minute
+// that is not a time of day, if any. Narrowed, the batch holds the expiry column beside
+// the minutes, and a row past the expiry limit counts for nothing: every count is then the
+// number of quotes its minute's list will hold.
+template <bool kNarrow>
+std::optional<std::uint16_t> count_rows(const pq::Batch& batch, const Limits& limits,
+                                        MinuteCounts& counts) {
+  const auto& minute = std::get<std::vector<std::uint16_t>>(batch.columns[0]);
+  [[maybe_unused]] const std::vector<std::int32_t>* expiry = nullptr;
+  if constexpr (kNarrow) expiry = &std::get<std::vector<std::int32_t>>(batch.columns[1]);
+  for (std::size_t r = 0; r < batch.num_rows; ++r) {
+    const std::uint16_t m = minute[r];
+    if constexpr (kNarrow) {
+      if (m < limits.first_minute || m > limits.last_minute) continue;
+    }
+    if (m >= kMinutesPerDay) return m;
+    if constexpr (kNarrow) {
+      if ((*expiry)[r] > limits.last_expiry) continue;
+    }
+    ++counts[m];
+  }
+  return std::nullopt;
+}
+
+// First pass: the rows of every minute the need keeps, from the minute column alone, or
+// with the expiry column beside it when narrowing.
+std::expected<MinuteCounts, StoreError> count_minutes(const std::filesystem::path& path,
+                                                      const pq::Reader& file,
+                                                      const ColumnIndices& columns,
+                                                      const Limits& limits) {
+  std::vector<std::size_t> selected = {columns[kMinute]};
+  if (limits.narrow) selected.push_back(columns[kExpiry]);
+  auto batches = file.batches(std::move(selected), kBatchRows);
   if (!batches) return std::unexpected(day::from_parquet(path, batches.error()));
-  std::array<std::uint32_t, kMinutesPerDay> counts{};
+  MinuteCounts counts{};
   pq::Batch& batch = scratch_batch(Pass::Count);
   while (true) {
     auto more = batches->next(batch);
     if (!more) return std::unexpected(day::from_parquet(path, more.error()));
-    if (!*more) break;
-    for (std::uint16_t m : std::get<std::vector<std::uint16_t>>(batch.columns[0])) {
-      if (limits.narrow && (m < limits.first_minute || m > limits.last_minute)) continue;
-      if (m >= kMinutesPerDay) {
-        return std::unexpected(
-            StoreError::format(path, "minute " + std::to_string(m) + " is not a time of day"));
-      }
-      ++counts[m];
+    if (!*more) return counts;
+    const auto bad = limits.narrow ? count_rows<true>(batch, limits, counts)
+                                   : count_rows<false>(batch, limits, counts);
+    if (bad) {
+      return std::unexpected(
+          StoreError::format(path, "minute " + std::to_string(*bad) + " is not a time of day"));
     }
   }
-  return counts;
 }
-
-// The columns of the second pass, in the order they are checked.
-enum Column : std::size_t { kBid, kAsk, kMinute, kExpiry, kStrike, kIsCall, kSpot, kColumns };
 
 template <bool kScaled>
 void append_rows(const pq::Batch& batch, const Limits& limits, std::int32_t scale,
@@ -106,28 +161,12 @@ void append_rows(const pq::Batch& batch, const Limits& limits, std::int32_t scal
 
 // Second pass: every kept row into its minute's snapshot.
 std::expected<void, StoreError> fill(const std::filesystem::path& path, const day::Day& day,
-                                     const Limits& limits,
+                                     const ColumnIndices& columns, const Limits& limits,
                                      const std::array<std::int32_t, kMinutesPerDay>& slot,
                                      std::vector<Snapshot>& snapshots) {
   const std::optional<std::int32_t> scale = day.meta.price_scale;
-  const pq::ColumnType price = scale ? pq::ColumnType::Int32 : pq::ColumnType::Float64;
-  const struct {
-    const char* name;
-    pq::ColumnType type;
-  } wanted[kColumns] = {{"bid", price},
-                        {"ask", price},
-                        {"minute_et", pq::ColumnType::UInt16},
-                        {"expiry", pq::ColumnType::Int32},
-                        {"strike", pq::ColumnType::Float64},
-                        {"is_call", pq::ColumnType::Boolean},
-                        {"spot", pq::ColumnType::Float64}};
-  std::vector<std::size_t> indices;
-  for (const auto& w : wanted) {
-    const auto index = day.file.find_column(w.name, w.type);
-    if (!index) return std::unexpected(mistyped(path, w.name));
-    indices.push_back(*index);
-  }
-  auto batches = day.file.batches(std::move(indices), kBatchRows);
+  auto batches =
+      day.file.batches(std::vector<std::size_t>(columns.begin(), columns.end()), kBatchRows);
   if (!batches) return std::unexpected(day::from_parquet(path, batches.error()));
   pq::Batch& batch = scratch_batch(Pass::Fill);
   while (true) {
@@ -170,7 +209,9 @@ std::expected<std::vector<Snapshot>, StoreError> read_rows(engine::market::DayNu
                   coverage.session_start_minute < limits.first_minute ||
                   coverage.session_end_minute > limits.last_minute;
 
-  auto counts = count_minutes(path, file.file, limits);
+  auto columns = find_columns(path, file);
+  if (!columns) return std::unexpected(std::move(columns.error()));
+  auto counts = count_minutes(path, file.file, *columns, limits);
   if (!counts) return std::unexpected(std::move(counts.error()));
   // A minute that thinning drops gets no snapshot, so its rows are never decoded.
   const auto interval =
@@ -183,7 +224,8 @@ std::expected<std::vector<Snapshot>, StoreError> read_rows(engine::market::DayNu
   };
   std::array<std::int32_t, kMinutesPerDay> slot;
   slot.fill(kNoSnapshot);
-  // Sized by the rows actually counted, never by the metadata's claims.
+  // Sized by the kept rows counted, never by the metadata's claims nor by rows that the
+  // limits drop: what a read reserves is what it keeps.
   std::size_t minutes = 0;
   for (std::size_t m = 0; m < kMinutesPerDay; ++m) minutes += kept(m);
   snapshots.reserve(minutes);
@@ -197,12 +239,12 @@ std::expected<std::vector<Snapshot>, StoreError> read_rows(engine::market::DayNu
     s.quotes.reserve((*counts)[m]);
   }
 
+  // No row kept (every one past the limits): nothing to fill.
+  if (snapshots.empty()) return snapshots;
   engine::market::prefault_quote_lists(snapshots);
-  if (auto filled = fill(path, file, limits, slot, snapshots); !filled) {
+  if (auto filled = fill(path, file, *columns, limits, slot, snapshots); !filled) {
     return std::unexpected(std::move(filled.error()));
   }
-  // A minute all of whose rows lay past the expiry limit gathered no quotes.
-  std::erase_if(snapshots, [](const Snapshot& s) { return s.quotes.empty(); });
   return snapshots;
 }
 

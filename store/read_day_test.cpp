@@ -52,7 +52,7 @@ class ReadDay : public ::testing::Test {
   std::vector<Snapshot> read(const ReadNeed& need) {
     auto got = read_day(kDay, path_, need);
     EXPECT_TRUE(got.has_value()) << platform::json::to_text(got.error());
-    return got.value_or(std::vector<Snapshot>{});
+    return std::move(got).value_or(std::vector<Snapshot>{});  // moved: capacities kept
   }
   testing_support::TempDir dir_;
   std::filesystem::path path_ = dir_.path() / "20240229.parquet";
@@ -113,6 +113,8 @@ TEST_F(ReadDay, NarrowsToTheNeedsExpiriesAndSession) {
     minutes.push_back(s.time.minute_et);
     ASSERT_EQ(s.quotes.size(), 1u);
     EXPECT_EQ(s.quotes[0].expiry, kDay + 7);
+    // Room for the kept quote alone: the row beyond the expiry limit is not reserved for.
+    EXPECT_EQ(s.quotes.capacity(), 1u) << s.time.minute_et;
   }
   EXPECT_EQ(minutes, (std::vector<std::uint16_t>{600, 750, 900}));
 
@@ -182,7 +184,7 @@ TEST_F(ReadDay, RowsMustAgreeWithTheMetadatasQuotes) {
 }
 
 TEST_F(ReadDay, RefusesColumnsAndMinutesThatAreNotADays) {
-  // Minutes are checked in the first pass, columns in the second.
+  // Columns are checked before any row is read, minutes in the first pass.
   const std::uint16_t minutes[] = {600, 601}, late_minutes[] = {600, 1500};
   const std::int32_t expiry[] = {kDay, kDay}, prices[] = {100, 5};
   const double strike[] = {100, 100}, float_prices[] = {1, 1.05};
