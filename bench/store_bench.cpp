@@ -1,10 +1,21 @@
 // The chain cache: a 20-day window of 300,000 quotes a day (391 one-minute bars of 768
 // contracts, prices in cents) read back from day files into snapshots, with every thread
 // of the pool and with one, and one such day written.
+//
+// store/read_window_20x300k_narrowed: the same window, cached at a max DTE of 30, read at
+// a max DTE of 0, which keeps the quarter of the quotes that expire on their own day
+// (items: the quotes on disk, as above).
+// Beside the time it reports the peak resident memory of one such read over the memory
+// before it (peak_MiB; the reading threads' own buffers are already in place) and the
+// size of the quotes it kept (kept_MiB, 32 bytes a quote): the two are near each other
+// when a read takes memory for the quotes it keeps and not for the rows it drops.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "platform/pool/pool.h"
 #include "store/day/write_day.h"
@@ -113,6 +124,60 @@ void BM_WriteDay(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * quotes));
 }
+// This process's resident memory now and at its peak since the last reset_peak, in bytes
+// (from /proc/self/status; 0 where the system does not say).
+struct Resident {
+  double now = 0, peak = 0;
+};
+Resident resident() {
+  Resident r;
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key;) {
+    double kib = 0;
+    if (key == "VmRSS:" && status >> kib) r.now = kib * 1024;
+    if (key == "VmHWM:" && status >> kib) r.peak = kib * 1024;
+  }
+  return r;
+}
+
+// Lowers the peak to the memory resident now, freed memory handed back to the system
+// first, so that the next peak is what comes after.
+void reset_peak() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_ReadNarrowed(benchmark::State& state) {
+  Cache& c = cache();
+  const store::ReadNeed need{{0, kOpen, kClose}, 0.05, 0.013, 1, false};
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    auto days = c.store.read_range_at(c.window, need);
+    if (!days) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(days);
+    state.PauseTiming();
+    kept = 0;
+    for (const auto& day : *days) {
+      for (const Snapshot& s : day) kept += s.quotes.size();
+    }
+    days = {};
+    state.ResumeTiming();
+  }
+  reset_peak();
+  const Resident before = resident();
+  const auto days = c.store.read_range_at(c.window, need);
+  const Resident after = resident();
+  if (!days) state.SkipWithError("read failed");
+  constexpr double kMiB = 1 << 20;
+  state.counters["peak_MiB"] = (after.peak - before.now) / kMiB;
+  state.counters["kept_MiB"] = static_cast<double>(kept * sizeof(engine::market::Quote)) / kMiB;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.quotes));
+}
+BENCHMARK(BM_ReadNarrowed)
+    ->Name("store/read_window_20x300k_narrowed")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_WriteDay)->Name("store/write_day_300k")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
