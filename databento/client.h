@@ -58,7 +58,7 @@ void sleep_for(std::chrono::milliseconds pause);
 struct ClientOptions {
   std::string base_url = std::string(kDefaultBaseUrl);  // no trailing slash
   std::string dataset = std::string(kDataset);
-  Sleeper sleeper = sleep_for;  // an empty one is taken as sleep_for
+  Sleeper sleeper = {};  // empty: sleep_for, unless the client's owner supplies its own
 };
 
 // A window's snapshots, and whether they may be cut short.

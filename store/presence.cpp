@@ -22,21 +22,24 @@ std::expected<bool, StoreError> Store::day_hits(const std::filesystem::path& pat
 std::expected<std::vector<DayRange>, StoreError> Store::missing_ranges(
     const SeriesKey& key, const Need& need, engine::market::DayNumber first,
     engine::market::DayNumber last) const {
-  auto days = day_paths(key, first, last);
-  if (!days) return std::unexpected(std::move(days.error()));
-  auto hits = platform::pool::map(std::span<const DayPath>(*days),
+  auto files = day_files(key, first, last);
+  if (!files) return std::unexpected(std::move(files.error()));
+  auto hits = platform::pool::map(std::span<const DayPath>(*files),
                                   [&](const DayPath& d) { return day_hits(d.path, d.day, need); });
   if (!hits) return std::unexpected(std::move(hits.error()));
+  // The gaps between the days present; 64 bits, since the day after the last is one more.
   std::vector<DayRange> missing;
-  for (std::size_t i = 0; i < days->size(); ++i) {
-    if ((*hits)[i]) continue;
-    const engine::market::DayNumber d = (*days)[i].day;
-    if (!missing.empty() && missing.back().last == d - 1) {
-      missing.back().last = d;
-    } else {
-      missing.push_back({d, d});
+  std::int64_t from = first;  // the first day not yet placed
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    if (!(*hits)[i]) continue;
+    const std::int64_t day = (*files)[i].day;
+    if (from < day) {
+      missing.push_back({static_cast<engine::market::DayNumber>(from),
+                         static_cast<engine::market::DayNumber>(day - 1)});
     }
+    from = day + 1;
   }
+  if (from <= last) missing.push_back({static_cast<engine::market::DayNumber>(from), last});
   return missing;
 }
 

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "engine/market/timestamp.h"
@@ -46,5 +48,10 @@ constexpr auto json_declaration(std::type_identity<SeriesKey>) {
 // The file name of a day: its proleptic Gregorian date as the decimal number
 // year x 10000 + month x 100 + day, then ".parquet" (day 19782 is "20240229.parquet").
 std::string day_file_name(engine::market::DayNumber day);
+
+// The day whose file day_file_name names `name`, or nothing when no day's file has that
+// name (another extension, a sign or leading zeros it does not write, a date that is no
+// calendar date or lies outside the 32-bit day numbers).
+std::optional<engine::market::DayNumber> day_of_file_name(std::string_view name);
 
 }  // namespace store

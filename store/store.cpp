@@ -1,5 +1,9 @@
 #include "store/store.h"
 
+#include <algorithm>
+
+#include "store/series_files.h"
+
 namespace store {
 
 std::expected<std::filesystem::path, StoreError> Store::day_path(
@@ -20,6 +24,22 @@ std::expected<std::vector<DayPath>, StoreError> Store::day_paths(
     const auto day = static_cast<engine::market::DayNumber>(d);
     days.push_back({day, *dir / day_file_name(day)});
   }
+  return days;
+}
+
+std::expected<std::vector<DayPath>, StoreError> Store::day_files(
+    const SeriesKey& key, engine::market::DayNumber first, engine::market::DayNumber last) const {
+  auto dir = key.dir(root_);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  std::vector<DayPath> days;
+  if (first > last) return days;
+  auto names = settled_names(*dir);
+  if (!names) return std::unexpected(std::move(names.error()));
+  for (const std::string& name : *names) {
+    const auto day = day_of_file_name(name);
+    if (day && *day >= first && *day <= last) days.push_back({*day, *dir / name});
+  }
+  std::ranges::sort(days, {}, &DayPath::day);
   return days;
 }
 

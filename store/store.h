@@ -14,8 +14,12 @@
 //   2. for every fetched day, key.dir(root) created, then write_range(... that one day ...),
 //      which answers whether the day was stored, so that a progress message can follow
 //      each handled day;
-//   3. read_range_at(day_paths(key, first, last), need): the window read back in
+//   3. read_range_at(day_files(key, first, last), need): the window read back in
 //      parallel, narrowed to the need's expiries and session and thinned to its interval.
+//
+// A window costs what the series directory holds, not its length: presence and read-back
+// list the directory once and look only at the days that have a file, and missing days
+// come back as ranges. Any window of the 32-bit day numbers, 2^32 days wide, is answered so.
 //
 // Parallel jobs (missing_ranges, read_range_at, write_range) run on the process-wide pool
 // (platform/pool) and block the caller until they end; their results keep day order, and
@@ -96,6 +100,14 @@ class Store {
                                                             engine::market::DayNumber first,
                                                             engine::market::DayNumber last) const;
 
+  // The days of first..last that have a file in the series directory (found by listing
+  // it, damaged or not: opening them is left to the caller), with their paths, ascending;
+  // empty when first > last or the directory does not exist. Errors: `key` before any
+  // file is touched; `io` with the directory's path when it cannot be listed.
+  std::expected<std::vector<DayPath>, StoreError> day_files(const SeriesKey& key,
+                                                            engine::market::DayNumber first,
+                                                            engine::market::DayNumber last) const;
+
   // Whether the day file at `path` holds `day` for `need`: it exists, is a usable day file
   // of the current format, and its coverage reaches expiry day + max_dte (32-bit
   // arithmetic) and spans the need's session. A damaged file is deleted and counts as
@@ -104,8 +116,9 @@ class Store {
                                            engine::market::DayNumber day, const Need& need) const;
 
   // The days of first..last that the series does not hold for `need`, as ascending,
-  // non-adjacent ranges. Decided from footers and metadata alone, days tested in
-  // parallel. Errors: `key` before any file is touched; else the first day_hits error.
+  // non-adjacent ranges. Only the days with a file (day_files) are tested, from footers
+  // and metadata alone, in parallel; a day without one is missing. Errors: `key` before
+  // any file is touched; the day_files error; else the first day_hits error.
   std::expected<std::vector<DayRange>, StoreError> missing_ranges(
       const SeriesKey& key, const Need& need, engine::market::DayNumber first,
       engine::market::DayNumber last) const;

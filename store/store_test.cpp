@@ -8,7 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <optional>
 
+#include "engine/market/calendar.h"
 #include "platform/json/json.h"
 #include "platform/parquet/bytes.h"
 #include "platform/parquet/footer_codec.h"
@@ -88,6 +91,76 @@ TEST_F(StoreTest, MissingRangesOfAWindow) {
   EXPECT_EQ(store_.missing_ranges(spxw_, need, kDay + 6, kDay), std::vector<DayRange>{});
   EXPECT_EQ(store_.missing_ranges({"", 1}, need, kDay, kDay).error(),
             StoreError(KeyError{R"("" is not an option root)"}));
+}
+
+// Presence and read-back go by the directory's names, so a name maps to a day only when
+// it is exactly the name that day's file has.
+TEST(DayFileNames, NameTheirDayAndNothingElse) {
+  constexpr DayNumber kLowest = std::numeric_limits<DayNumber>::min();
+  constexpr DayNumber kHighest = std::numeric_limits<DayNumber>::max();
+  using engine::market::days_from_civil;
+  // Years before 1 count on through 0: year x 10000 + month x 100 + day, negative below 0.
+  EXPECT_EQ(day_file_name(days_from_civil(0, 12, 31)), "1231.parquet");
+  EXPECT_EQ(day_file_name(days_from_civil(-1, 12, 31)), "-8769.parquet");
+  EXPECT_EQ(day_file_name(days_from_civil(-1, 1, 1)), "-9899.parquet");
+  for (const DayNumber day :
+       {kDay, DayNumber{0}, days_from_civil(0, 1, 1), days_from_civil(0, 12, 31),
+        days_from_civil(-1, 12, 31), days_from_civil(-1, 1, 1), kLowest, kHighest}) {
+    EXPECT_EQ(day_of_file_name(day_file_name(day)), day) << day_file_name(day);
+  }
+  for (const char* name :
+       {"20240229.writing", "20240229", ".parquet", "020240229.parquet", "+20240229.parquet",
+        "2024-02-29.parquet", "20240230.parquet", "20241301.parquet", "20240200.parquet",
+        "20240229.parquet.parquet", " 20240229.parquet", "99999999999.parquet",
+        "-99999999999.parquet", "9223372036854775807.parquet", "99999999999999999999.parquet"}) {
+    EXPECT_EQ(day_of_file_name(name), std::nullopt) << name;
+  }
+}
+
+TEST_F(StoreTest, DayFilesAreTheWindowsDaysThatHaveAFile) {
+  put(spxw_, kDay - 1);
+  put(spxw_, kDay + 1);
+  put(spxw_, kDay + 3);
+  const auto dir = *spxw_.dir(store_.root());
+  std::ofstream(dir / "20240301.writing") << "half";
+  std::ofstream(dir / "notes.txt") << "stray";
+  std::ofstream(dir / "020240302.parquet") << "not a day's name";
+  EXPECT_EQ(store_.day_files(spxw_, kDay, kDay + 5),
+            (std::vector<DayPath>{{kDay + 1, dir / "20240301.parquet"},
+                                  {kDay + 3, dir / "20240303.parquet"}}));
+  EXPECT_EQ(store_.day_files(spxw_, kDay + 5, kDay), std::vector<DayPath>{});
+  EXPECT_EQ(store_.day_files({"SPXW", 5}, kDay, kDay + 5), std::vector<DayPath>{});  // no folder
+  EXPECT_EQ(store_.day_files({"spx", 1}, kDay, kDay).error(),
+            StoreError(KeyError{R"("spx" is not an option root)"}));
+}
+
+// The widest window, 2^32 days, is answered from the few files there are, as ranges, and
+// its first and last days count like any other.
+TEST_F(StoreTest, MissingRangesOfTheWidestWindowAreTheGapsBetweenItsDays) {
+  constexpr DayNumber kLowest = std::numeric_limits<DayNumber>::min();
+  constexpr DayNumber kHighest = std::numeric_limits<DayNumber>::max();
+  const Need need{0, 570, 960};
+  for (const DayNumber day : {kLowest, kDay, kDay + 1, kDay + 3}) put(spxw_, day, 1, {day, 570, 960});
+  EXPECT_EQ(store_.missing_ranges(spxw_, need, kLowest, kHighest),
+            (std::vector<DayRange>{{kLowest + 1, kDay - 1}, {kDay + 2, kDay + 2},
+                                   {kDay + 4, kHighest}}));
+  put(spxw_, kHighest, 1, {kHighest, 570, 960});
+  EXPECT_EQ(store_.missing_ranges(spxw_, need, kLowest, kHighest),
+            (std::vector<DayRange>{{kLowest + 1, kDay - 1}, {kDay + 2, kDay + 2},
+                                   {kDay + 4, kHighest - 1}}));
+  // A day that does not cover the need is missing all the same (the last day's horizon
+  // wraps round, as the 32-bit sum does, and so still counts).
+  EXPECT_EQ(store_.missing_ranges(spxw_, {1, 570, 960}, kDay, kHighest),
+            (std::vector<DayRange>{{kDay, kHighest - 1}}));
+}
+
+// A sound day that a killed discard left aside is put back by the presence test and counts.
+TEST_F(StoreTest, PresenceSettlesADayAKilledDiscardLeftAside) {
+  put(spxw_, kDay);
+  const auto day = *store_.day_path(spxw_, kDay);
+  std::filesystem::rename(day, day.parent_path() / "20240229.discarding");
+  EXPECT_EQ(store_.missing_ranges(spxw_, {0, 570, 960}, kDay, kDay), std::vector<DayRange>{});
+  EXPECT_TRUE(std::filesystem::exists(day));
 }
 
 TEST_F(StoreTest, PresenceFollowsTheCoverage) {

@@ -51,7 +51,9 @@ bool is_small(const feed::ChainRequest& request);
 
 class Client {
  public:
-  // Waits before a retry; must wait the whole time even when interrupted.
+  // Waits before a retry; must wait the whole time even when interrupted by a signal. It
+  // may end early only when the load is being stopped, whose transport then refuses the
+  // retry at once.
   using Sleeper = std::function<void(std::chrono::seconds)>;
 
   // The terminal on this machine at the version's port; pauses by sleeping.

@@ -233,13 +233,11 @@ TEST_F(LoadChain, ALongLoadHoldsUpNeitherTheQuickCommandsNorTheCacheUsage) {
   ASSERT_TRUE(stall.wait_until_held());
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(call("loaded_chain"), before);
-  EXPECT_EQ(call("cancel_load"), (IpcAnswer{true, "null"}));
   const IpcAnswer usage = call("cache_usage");
   EXPECT_TRUE(usage.resolved) << usage.json;
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
   EXPECT_FALSE(loading.call->answered());
   stall.release();
-  // The cancel came after this batch had started: the load's one batch goes on.
   const IpcAnswer loaded = answer_of(loading);
   EXPECT_TRUE(loaded.resolved) << loaded.json;
 }
@@ -254,8 +252,9 @@ TEST_F(LoadChain, ACancelledLoadKeepsTheEarlierChain) {
   const Loading loading = start(kTheta3, window(kJan3 + 7, kJan3 + 24));
   ASSERT_TRUE(stall.wait_until_held());
   EXPECT_EQ(call("cancel_load"), (IpcAnswer{true, "null"}));
-  stall.release();
+  // The requests under way are abandoned: the answer comes while the terminal holds them.
   EXPECT_EQ(answer_of(loading), (IpcAnswer{false, R"({"error":"cancelled"})"}));
+  stall.release();
   EXPECT_EQ(call("loaded_chain"), before);
 }
 

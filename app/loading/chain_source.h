@@ -13,6 +13,10 @@
 // stores it only once its last bar reaches the session's end, like today's unfinished
 // day, so that it is pulled again rather than kept incomplete.
 //
+// A vendor source is built with the load's cancel flag and stops with it: once the flag
+// is set, snapshots fails (with any error: the pipeline answers "cancelled") rather than
+// deliver a day that lacks what the cancel cut off.
+//
 // Thread safety: every operation only reads the source. snapshots runs on the pipeline's
 // per-day threads, up to days_in_flight at once on the same object, and must allow that
 // without a lock of its own; the other operations run on the pipeline's own thread.

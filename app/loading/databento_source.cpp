@@ -1,13 +1,28 @@
 #include "app/loading/databento_source.h"
 
+#include <chrono>
 #include <utility>
 
 #include "app/loading/keyless_databento.h"
 
 namespace quandrel_lib {
 
-DatabentoSource::DatabentoSource(std::string key, databento::ClientOptions options)
-    : client_(transport_, std::move(key), std::move(options)) {}
+namespace {
+
+databento::ClientOptions stopping_pauses(databento::ClientOptions options,
+                                         feed::http::StopSignal stop) {
+  if (!options.sleeper) {
+    options.sleeper = [stop](std::chrono::milliseconds pause) { stop.wait(pause); };
+  }
+  return options;
+}
+
+}  // namespace
+
+DatabentoSource::DatabentoSource(std::string key, databento::ClientOptions options,
+                                 feed::http::StopSignal stop)
+    : transport_(stop),
+      client_(transport_, std::move(key), stopping_pauses(std::move(options), stop)) {}
 
 Vendor DatabentoSource::vendor() const { return vendor::Databento{}; }
 

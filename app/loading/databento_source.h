@@ -20,14 +20,18 @@
 #include "app/loading/chain_source.h"
 #include "databento/client.h"
 #include "feed/http/agent_transport.h"
+#include "feed/http/stop_signal.h"
 
 namespace quandrel_lib {
 
 class DatabentoSource final : public ChainSource {
  public:
   // `options` default to the historical API's address, the dataset "OPRA.PILLAR" and real
-  // pauses between retries; tests point them at a fake API on 127.0.0.1.
-  explicit DatabentoSource(std::string key, databento::ClientOptions options = {});
+  // pauses between retries; tests point them at a fake API on 127.0.0.1. Once `stop` is
+  // raised, the transport abandons its transfers and sends nothing more, and a retry pause
+  // (when the options leave the pauses to the source) ends at once.
+  explicit DatabentoSource(std::string key, databento::ClientOptions options = {},
+                           feed::http::StopSignal stop = {});
 
   DatabentoSource(const DatabentoSource&) = delete;  // the client borrows the transport
   DatabentoSource& operator=(const DatabentoSource&) = delete;

@@ -71,6 +71,34 @@ std::expected<std::vector<DayOutcome>, AppError> fetch_batch(const ChainSource& 
   return result;
 }
 
+// The days of a list of missing ranges, handed out a batch at a time, so that a window
+// of any length costs only the batches pulled.
+class MissingDays {
+ public:
+  explicit MissingDays(std::span<const store::DayRange> ranges) : ranges_(ranges) {
+    if (!ranges_.empty()) next_ = ranges_.front().first;
+  }
+
+  // The next `count` days (fewer at the end; none once every day was handed out).
+  std::vector<DayNumber> take(std::size_t count) {
+    std::vector<DayNumber> days;
+    while (days.size() < count && range_ < ranges_.size()) {
+      days.push_back(static_cast<DayNumber>(next_));
+      if (next_ < ranges_[range_].last) {
+        ++next_;
+      } else if (++range_ < ranges_.size()) {
+        next_ = ranges_[range_].first;
+      }
+    }
+    return days;
+  }
+
+ private:
+  std::span<const store::DayRange> ranges_;
+  std::size_t range_ = 0;
+  std::int64_t next_ = 0;
+};
+
 // Yesterday in US Eastern time, by the clock as it reads now.
 DayNumber eastern_yesterday(const UtcClock& now_utc_seconds) {
   const std::int64_t now = std::max<std::int64_t>(now_utc_seconds(), 0);
@@ -86,11 +114,12 @@ std::expected<void, AppError> ensure_dir(const store::SeriesKey& key, const stor
   return {};
 }
 
-// Reads the window back from `key`, thinned when the request's interval is coarser.
+// Reads the window back from `key`, thinned when the request's interval is coarser. Only
+// the days with a file are read: a day without one holds nothing.
 std::expected<std::vector<Snapshot>, AppError> read_window(const store::Store& store,
                                                            const store::SeriesKey& key,
                                                            const feed::ChainRequest& request) {
-  auto paths = store.day_paths(key, request.start, request.end);
+  auto paths = store.day_files(key, request.start, request.end);
   if (!paths) return std::unexpected(std::move(paths.error()));
   const store::ReadNeed need{
       .need = {request.max_dte, request.session_start_minute, request.session_end_minute},
@@ -168,42 +197,52 @@ class Load {
   }
 
   // Pulls and stores the missing days; answers how many were handled.
+  //
+  // A cancel stops the load within its batch: the source's transport abandons the
+  // transfers under way and refuses new ones, so the days of the batch it caught fail
+  // (no partial day is ever delivered). Every day of the batch that did arrive whole is
+  // still stored, and the load ends with "cancelled" rather than with the failures the
+  // cancel caused.
   std::expected<std::uint64_t, AppError> pull_days(const feed::ChainRequest& pull,
                                                    const store::SeriesKey& key,
                                                    const std::vector<store::DayRange>& ranges) {
-    std::vector<DayNumber> days;
+    std::uint64_t total = 0;
     for (const store::DayRange& range : ranges) {
-      for (std::int64_t day = range.first; day <= range.last; ++day) {
-        days.push_back(static_cast<DayNumber>(day));
-      }
+      total += static_cast<std::uint64_t>(std::int64_t{range.last} - range.first + 1);
     }
-    const std::uint64_t total = days.size();
     if (auto allowed = source_->can_pull(total); !allowed) {
       return std::unexpected(std::move(allowed.error()));
     }
     const std::size_t batch_size = std::max<std::size_t>(source_->days_in_flight(pull), 1);
+    MissingDays missing(ranges);
     std::uint64_t done = 0;
-    for (std::size_t first = 0; first < days.size(); first += batch_size) {
-      const std::span<const DayNumber> batch =
-          std::span(days).subspan(first, std::min(batch_size, days.size() - first));
+    while (true) {
+      const std::vector<DayNumber> batch = missing.take(batch_size);
+      if (batch.empty()) break;
       send({done, total, batch.front()});
-      if (cancel_.load(std::memory_order_relaxed)) {
-        return std::unexpected(app_error::Cancelled{});
-      }
+      if (cancelled()) return std::unexpected(app_error::Cancelled{});
       auto outcomes = fetch_batch(*source_, pull, batch);
       if (!outcomes) return std::unexpected(std::move(outcomes.error()));
+      bool lost_to_cancel = false;
       for (std::size_t i = 0; i < batch.size(); ++i) {
         DayOutcome& outcome = (*outcomes)[i];
-        if (!outcome) return std::unexpected(std::move(outcome.error()));
+        if (!outcome) {
+          if (!cancelled()) return std::unexpected(std::move(outcome.error()));
+          lost_to_cancel = true;
+          continue;
+        }
         if (auto stored = store_day(pull, key, batch[i], *outcome); !stored) {
           return std::unexpected(std::move(stored.error()));
         }
         ++done;
         send({done, total, batch[i]});
       }
+      if (lost_to_cancel) return std::unexpected(app_error::Cancelled{});
     }
     return done;
   }
+
+  bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
 
   std::expected<void, AppError> store_day(const feed::ChainRequest& pull,
                                           const store::SeriesKey& key, DayNumber day,

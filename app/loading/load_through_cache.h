@@ -11,9 +11,17 @@
 //
 // Progress: before each batch {days_done, days_total, date = the batch's first day}, then
 // after each fetched day, stored or not, {days_done + 1, days_total, date = that day}.
-// The cancel flag is cleared once the load lock is taken and read once per batch, right
-// after that batch's first message; a set flag ends the load with "cancelled" and what was
-// stored before stays.
+// The cancel flag is cleared once the load lock is taken. It is read before each batch,
+// right after that batch's first message, and after each batch's fetches: the vendor
+// sources stop with the same flag (their transport abandons the transfers under way and
+// sends nothing more), so a cancel ends the batch it catches within about a second. The
+// days of that batch that arrived whole are stored, the days the cancel cut off fail and
+// are not, and the load ends with "cancelled"; what was stored before stays. A batch
+// whose days all arrived ends the load only at the next batch's check.
+//
+// A window costs what the cache holds of it and what is pulled, not its length: missing
+// days are counted from ranges and handed to the source a batch at a time, and the read
+// back looks only at the days that have a file.
 //
 // Borrows everything for the call. `source` may be null: then only the cache may serve.
 // `now_utc_seconds` is the clock (seconds since 1970-01-01 UTC) that fixes "yesterday";

@@ -217,6 +217,48 @@ TEST_F(LoadThroughCache, FailureOnThirdDayOfBatchKeepsTheFirstTwoOnly) {
             (std::vector<store::DayRange>{{kFirst + 2, kFirst + 7}}));
 }
 
+// A cancel that cuts a day of a batch off (its source's transfers were abandoned): the
+// batch's days that arrived whole are kept, the cut one is not, no further batch starts,
+// and the load answers "cancelled" rather than the cut day's failure. The next load pulls
+// what is left, two ranges, in one batch.
+TEST_F(LoadThroughCache, ACancelCuttingADayOffKeepsTheBatchsWholeDaysAndAnswersCancelled) {
+  const AppError cut_off = databento::DatabentoError(
+      databento::UnreachableError{.url = "http://127.0.0.1/", .cause = "the request was stopped"});
+  ScriptedSource source(8, [&](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    if (day != kFirst + 2) return FetchedDay{bars(day, 950, 960)};
+    cancel_ = true;
+    return std::unexpected(cut_off);
+  });
+  EXPECT_EQ(load(&source, window(kFirst, kFirst + 11)).error(), AppError(app_error::Cancelled{}));
+  EXPECT_EQ(source.fetched().size(), 8u);
+  EXPECT_EQ(messages_.size(), 1u + 7);
+  EXPECT_EQ(messages_.back(), (LoadProgress{7, 12, kFirst + 7}));
+  EXPECT_EQ(missing(window(kFirst, kFirst + 11)),
+            (std::vector<store::DayRange>{{kFirst + 2, kFirst + 2}, {kFirst + 8, kFirst + 11}}));
+
+  ScriptedSource next;
+  messages_.clear();
+  auto loaded = load(&next, window(kFirst, kFirst + 11));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(next.fetched(), (std::set<DayNumber>{kFirst + 2, kFirst + 8, kFirst + 9, kFirst + 10,
+                                                 kFirst + 11}));
+  EXPECT_EQ(messages_.front(), (LoadProgress{0, 5, kFirst + 2}));
+  EXPECT_EQ(messages_.back(), (LoadProgress{5, 5, kFirst + 11}));
+  EXPECT_EQ(loaded->source.days_cached, 7u);
+}
+
+// A cancel that cuts nothing off lets its batch finish; after the last batch the load is
+// done.
+TEST_F(LoadThroughCache, ACancelThatCutsNothingOffLetsTheLastBatchFinishTheLoad) {
+  ScriptedSource source(8, [this](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    if (day == kFirst + 3) cancel_ = true;
+    return FetchedDay{bars(day, 950, 960)};
+  });
+  auto loaded = load(&source, window(kFirst, kFirst + 7));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->source.days_pulled, 8u);
+}
+
 TEST_F(LoadThroughCache, EmptyPastDayIsKeptButUnfinishedAndClampedDaysAreNot) {
   // Day by day: what the vendor delivers, and whether the cache keeps it.
   struct Case {

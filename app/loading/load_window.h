@@ -32,6 +32,7 @@
 #include "app/loading/source.h"
 #include "databento/client.h"
 #include "feed/chain_request.h"
+#include "feed/http/stop_signal.h"
 
 namespace quandrel_lib {
 
@@ -45,13 +46,15 @@ struct VendorAddresses {
 };
 
 // The chain source for `choice`: null for the cache. Reads `settings` only for Databento;
-// its failure is the error kind "settings". Sends no request.
+// its failure is the error kind "settings". Sends no request. A vendor source stops its
+// requests and retry pauses once `stop` is raised.
 std::expected<std::unique_ptr<const ChainSource>, AppError> chain_source_for(
     const Source& choice, const settings::Settings& settings,
-    const VendorAddresses& addresses = {});
+    const VendorAddresses& addresses = {}, feed::http::StopSignal stop = {});
 
 // One whole load of `request` from `choice` through `state`'s cache, load lock and cancel
-// flag, with its progress on `progress`. Errors: "settings" (above), else those of
+// flag, with its progress on `progress`. The vendor source stops with the cancel flag: a
+// cancel abandons the requests under way (load_through_cache.h). Errors: "settings" (above), else those of
 // load_through_cache. Borrows everything for the call.
 std::expected<LoadedWindow, AppError> load_window(
     const Source& choice, const feed::ChainRequest& request, const AppState& state,

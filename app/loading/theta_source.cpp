@@ -1,14 +1,16 @@
 #include "app/loading/theta_source.h"
 
+#include <chrono>
 #include <utility>
 
 namespace quandrel_lib {
 
-ThetaSource::ThetaSource(thetadata::ApiVersion version) : client_(transport_, version) {}
-
-ThetaSource::ThetaSource(thetadata::ApiVersion version, std::string base_url,
-                         thetadata::Client::Sleeper sleeper)
-    : client_(transport_, version, std::move(base_url), std::move(sleeper)) {}
+ThetaSource::ThetaSource(thetadata::ApiVersion version, feed::http::StopSignal stop,
+                         std::optional<std::string> base_url)
+    : transport_(stop),
+      client_(transport_, version,
+              base_url ? std::move(*base_url) : thetadata::default_base_url(version),
+              [stop](std::chrono::seconds pause) { stop.wait(pause); }) {}
 
 Vendor ThetaSource::vendor() const { return vendor::ThetaData{client_.version()}; }
 

@@ -11,10 +11,12 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "app/loading/chain_source.h"
 #include "feed/http/agent_transport.h"
+#include "feed/http/stop_signal.h"
 #include "thetadata/api_version.h"
 #include "thetadata/client.h"
 
@@ -22,13 +24,13 @@ namespace quandrel_lib {
 
 class ThetaSource final : public ChainSource {
  public:
-  // The terminal on this machine: the loopback address at the version's port (25510 for
-  // version 2, 25503 for version 3).
-  explicit ThetaSource(thetadata::ApiVersion version);
-  // A terminal at `base_url` ("http://127.0.0.1:<port>", no trailing slash), pausing
-  // before retries through `sleeper`: a test's fake terminal.
-  ThetaSource(thetadata::ApiVersion version, std::string base_url,
-              thetadata::Client::Sleeper sleeper);
+  // The terminal on this machine, at the loopback address and the version's port (25510
+  // for version 2, 25503 for version 3), or at `base_url` when one is given
+  // ("http://127.0.0.1:<port>", no trailing slash: a test's fake terminal). Once `stop` is
+  // raised, the transport abandons its transfers and sends nothing more, and a retry pause
+  // ends at once.
+  explicit ThetaSource(thetadata::ApiVersion version, feed::http::StopSignal stop = {},
+              std::optional<std::string> base_url = std::nullopt);
 
   ThetaSource(const ThetaSource&) = delete;  // the client borrows the transport
   ThetaSource& operator=(const ThetaSource&) = delete;

@@ -6,6 +6,12 @@ namespace feed::http {
 
 AgentTransport::AgentTransport() : AgentTransport(TransportOptions{}) {}
 
+AgentTransport::AgentTransport(StopSignal stop) : AgentTransport([stop] {
+  TransportOptions options;
+  options.stop = stop;
+  return options;
+}()) {}
+
 AgentTransport::AgentTransport(TransportOptions options)
     : options_(std::move(options)),
       environment_proxy_(read_environment_proxy(options_.environment)) {
@@ -25,6 +31,7 @@ std::shared_ptr<Agent> AgentTransport::agent_for(const std::optional<std::string
 }
 
 std::expected<HttpResponse, Unreachable> AgentTransport::send(const HttpRequest& request) const {
+  if (options_.stop.raised()) return std::unexpected(Unreachable{request.url, kStoppedText});
   const Route route = this->route(request.url);
   const Timeouts& timeouts = options_.timeouts;
   AgentSettings settings{"", "", timeouts.connect, timeouts.head, timeouts.body};
@@ -45,7 +52,7 @@ std::expected<HttpResponse, Unreachable> AgentTransport::send(const HttpRequest&
       key = std::move(uri);
     }
   }
-  auto response = start_transfer(agent_for(key, settings), request);
+  auto response = start_transfer(agent_for(key, settings), request, options_.stop);
   if (!response) {
     return std::unexpected(Unreachable{request.url, routed_failure(route, response.error())});
   }

@@ -13,6 +13,12 @@
 // content encoding asked for (zstd bodies are recognised by their frame magic instead,
 // see HttpResponse::opened); only http and https URLs are fetched.
 //
+// A transport made with a stop signal (TransportOptions::stop, a load's cancel flag) sends
+// nothing once it is raised and abandons its transfers under way, whether they wait for a
+// connection, for the head or for more of the body, within about a tenth of a second: the
+// request or the body's next read fails with kStoppedText, and no answer is ever cut
+// short silently.
+//
 // Thread safety: send() may be called from many threads at once. The agent map is the
 // one shared state, under one mutex held only to look a route's agent up or create it;
 // each agent's pool of connections has its own lock, held only to take or give back a
@@ -31,6 +37,7 @@
 #include "feed/http/agent.h"
 #include "feed/http/environment_proxy.h"
 #include "feed/http/route.h"
+#include "feed/http/stop_signal.h"
 #include "feed/http/transport.h"
 #include "feed/proxy/system_proxy.h"
 
@@ -49,12 +56,17 @@ struct TransportOptions {
   // Called on the requesting thread, possibly from many threads at once.
   std::function<proxy::SystemProxy()> system_settings = &proxy::SystemProxy::current;
   Timeouts timeouts;
+  // Once raised, send() fails at once and the transfers under way are abandoned, each
+  // with the Unreachable message kStoppedText. Never raised by default.
+  StopSignal stop = {};
 };
 
 class AgentTransport final : public HttpTransport {
  public:
   // Reads the process environment's proxy; the system settings and standard time-outs.
   AgentTransport();
+  // The same, stopping with `stop` (a load's cancel flag).
+  explicit AgentTransport(StopSignal stop);
   explicit AgentTransport(TransportOptions options);
 
   std::expected<HttpResponse, Unreachable> send(const HttpRequest& request) const override;

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <expected>
+#include <string>
 #include <thread>
 
 #include "testing/http_server.h"
@@ -187,6 +190,42 @@ TEST(AgentTransport, ConnectionClosedMidBodyFailsTheRead) {
     EXPECT_EQ(text.error().url, server.url("/cut"));
     EXPECT_FALSE(text.error().message.empty());
   }
+}
+
+// A load's cancel: the transfers under way end within moments, whether they wait for the
+// head or for the rest of a body that arrives a byte a second, and nothing more is sent.
+TEST(AgentTransport, AStopAbandonsTheTransfersUnderWayAndSendsNothingMore) {
+  HttpServer server;
+  server.respond([](const testing_support::RecordedRequest& request) {
+    if (request.target == "/late-head") return ScriptedAnswer{.delay = 30s};
+    return ScriptedAnswer{.body = std::string(30, 'x'), .write_size = 1, .write_pause = 1s};
+  });
+  std::atomic<bool> cancel = false;
+  TransportOptions options = isolated();
+  options.stop = StopSignal(cancel);
+  const AgentTransport transport(options);
+  auto trickling = transport.send({.url = server.url("/trickling-body")});
+  ASSERT_TRUE(trickling) << trickling.error().message;
+  std::expected<std::string, Unreachable> body;
+  std::thread reader([&] { body = std::move(*trickling).text(); });
+  std::expected<HttpResponse, Unreachable> late = std::unexpected(Unreachable{});
+  std::thread sender([&] { late = transport.send({.url = server.url("/late-head")}); });
+  ASSERT_TRUE(server.wait_for_requests(2, 10s));
+
+  const auto stopped = std::chrono::steady_clock::now();
+  cancel = true;
+  reader.join();
+  sender.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);  // the fake takes 30 s for each
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), (Unreachable{server.url("/late-head"), kStoppedText}));
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error(), (Unreachable{server.url("/trickling-body"), kStoppedText}));
+
+  auto after = transport.send({.url = server.url("/after")});
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error(), (Unreachable{server.url("/after"), kStoppedText}));
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(AgentTransport, RequestsOnOneRouteReuseTheConnection) {

@@ -14,6 +14,8 @@ using Clock = std::chrono::steady_clock;
 
 // The reader may fall this far behind before the transfer pauses.
 constexpr std::size_t kPauseAt = 4 * 1024 * 1024;
+// The longest the client waits for its sockets before it is driven again.
+constexpr std::chrono::milliseconds kLongestPoll{100};
 // libcurl's receive buffer; large chunks keep a fast body cheap to move.
 constexpr long kReceiveBuffer = 256 * 1024;
 
@@ -24,8 +26,8 @@ std::string duration_text(std::chrono::milliseconds duration) {
 
 class Transfer final : public ByteSource {
  public:
-  Transfer(std::shared_ptr<Agent> agent, Agent::Connection connection)
-      : agent_(std::move(agent)), connection_(connection) {
+  Transfer(std::shared_ptr<Agent> agent, Agent::Connection connection, StopSignal stop)
+      : agent_(std::move(agent)), connection_(connection), stop_(stop) {
     error_[0] = '\0';
   }
   ~Transfer() override { finish(); }
@@ -40,6 +42,7 @@ class Transfer final : public ByteSource {
  private:
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
+  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   bool has_pending() const { return pending_from_ < pending_.size(); }
   // Runs the transfer until ready() holds, it ends, or the phase's deadline passes.
@@ -51,6 +54,7 @@ class Transfer final : public ByteSource {
 
   std::shared_ptr<Agent> agent_;
   Agent::Connection connection_;
+  const StopSignal stop_;
   bool attached_ = false;
   curl_slist* headers_ = nullptr;
   char error_[CURL_ERROR_SIZE];
@@ -92,6 +96,10 @@ std::size_t Transfer::on_header(char* data, std::size_t, std::size_t count, void
   return count;
 }
 
+int Transfer::on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(self)->stop_.raised() ? 1 : 0;  // non-zero ends the transfer
+}
+
 std::expected<std::uint16_t, std::string> Transfer::start(const HttpRequest& request) {
   CURL* easy = connection_.easy;
   const AgentSettings& settings = agent_->settings();
@@ -113,6 +121,9 @@ std::expected<std::uint16_t, std::string> Transfer::start(const HttpRequest& req
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
 
   if (request.form) {
     headers_ = curl_slist_append(headers_, "content-type: application/x-www-form-urlencoded");
@@ -184,12 +195,15 @@ void Transfer::drive(Ready ready) {
       return;
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-    const int wait_ms = static_cast<int>(std::clamp<long long>(wait.count() + 1, 1, 1000));
+    // The progress callback, which sees a stop, runs only when the client is driven.
+    const int wait_ms =
+        static_cast<int>(std::clamp<long long>(wait.count() + 1, 1, kLongestPoll.count()));
     curl_multi_poll(connection_.multi, nullptr, 0, wait_ms, nullptr);
   }
 }
 
 std::string Transfer::client_failure() const {
+  if (result_ == CURLE_ABORTED_BY_CALLBACK) return kStoppedText;
   std::string text = error_[0] != '\0' ? error_ : curl_easy_strerror(result_);
   if (result_ == CURLE_COULDNT_CONNECT || result_ == CURLE_RECV_ERROR ||
       result_ == CURLE_SEND_ERROR) {
@@ -249,10 +263,11 @@ void Transfer::finish() {
 }  // namespace
 
 std::expected<HttpResponse, std::string> start_transfer(std::shared_ptr<Agent> agent,
-                                                        const HttpRequest& request) {
+                                                        const HttpRequest& request,
+                                                        StopSignal stop) {
   auto connection = agent->acquire();
   if (!connection) return std::unexpected(std::string("the HTTP client could not start a request"));
-  auto transfer = std::make_unique<Transfer>(std::move(agent), *connection);
+  auto transfer = std::make_unique<Transfer>(std::move(agent), *connection, stop);
   auto status = transfer->start(request);
   if (!status) return std::unexpected(std::move(status.error()));
   return HttpResponse{request.url, *status, std::move(transfer)};

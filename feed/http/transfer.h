@@ -8,6 +8,7 @@
 #include "feed/http/agent.h"
 #include "feed/http/request.h"
 #include "feed/http/response.h"
+#include "feed/http/stop_signal.h"
 
 namespace feed::http {
 
@@ -19,10 +20,14 @@ namespace feed::http {
 // the body early closes its connection; reading it to the end gives the connection back
 // to the agent.
 //
+// Once `stop` is raised the transfer is abandoned (libcurl's progress callback ends it),
+// before or after the head: the wait or the next read fails with kStoppedText.
+//
 // Fails with the client's text for the failure. A refused connection carries the
 // system's "Connection refused"; every time-out starts with "timeout: ". The text names
 // at most the URL's or a proxy's host, never a header.
 std::expected<HttpResponse, std::string> start_transfer(std::shared_ptr<Agent> agent,
-                                                        const HttpRequest& request);
+                                                        const HttpRequest& request,
+                                                        StopSignal stop);
 
 }  // namespace feed::http
