@@ -49,7 +49,12 @@ std::expected<ArgumentObject, std::string> ArgumentObject::locate(
       }
       object.marks_[i] = cursor.mark();
     }
-    if (auto skipped = cursor.skip(); !skipped) return unreadable(skipped.error());
+    if (auto skipped = cursor.skip(); !skipped) {
+      // Inside an argument's value (a lone surrogate, too deep a nesting) it is that
+      // argument's refusal; elsewhere the object as a whole is unreadable.
+      if (i < keys.size()) return std::unexpected(object.refused(i, skipped.error().message()));
+      return unreadable(skipped.error());
+    }
   }
   if (auto finished = cursor.finish(); !finished) return unreadable(finished.error());
   return object;

@@ -110,8 +110,27 @@ TEST_F(HandlerTest, UnreadableArgumentsAreRefusedInPlainTextNamingCommandAndKey)
        "invalid args for command `solve_iv`: invalid type: sequence, expected a map at "
        "line 1 column 1"},
       {"{\"req\":",
-       "invalid args for command `solve_iv`: EOF while parsing a value at line 1 "
+       "invalid args `req` for command `solve_iv`: EOF while parsing a value at line 1 "
        "column 7"},
+      // What the page's reader cannot take inside a value is that argument's refusal.
+      {R"({"req":{"name":"\ud800"}})",
+       "invalid args `req` for command `solve_iv`: lone leading surrogate in hex escape at "
+       "line 1 column 22"},
+      {"{\"req\":\"\xff\"}",
+       "invalid args `req` for command `solve_iv`: invalid unicode code point at line 1 "
+       "column 9"},
+      {"{\"req\":" + std::string(128, '[') + std::string(128, ']') + "}",
+       "invalid args `req` for command `solve_iv`: recursion limit exceeded at line 1 "
+       "column 135"},
+      // With the object around it, 127 levels are the reader's whole depth: read, and refused
+      // for their type alone.
+      {"{\"req\":" + std::string(127, '[') + std::string(127, ']') + "}",
+       "invalid args `req` for command `solve_iv`: invalid type: sequence, expected enum "
+       "OptionType at line 1 column 9"},
+      // A member no argument reads is not the argument's: the object is unreadable.
+      {R"({"x":"\ud800","req":1})",
+       "invalid args for command `solve_iv`: lone leading surrogate in hex escape at line 1 "
+       "column 12"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call("solve_iv", c.arguments), refused(c.text)) << c.arguments;

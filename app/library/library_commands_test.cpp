@@ -65,6 +65,11 @@ TEST_F(LibraryCommands, ErrorsAsThePageReceivesThem) {
   EXPECT_EQ(host_.call("delete_strategy", "{}"),
             (IpcAnswer{false, platform::json::to_text(std::string(
                                   "command delete_strategy missing required key name"))}));
+  // A name holding half an emoji (a lone surrogate) is that argument's refusal.
+  EXPECT_EQ(host_.call("save_strategy", R"({"spec":{"name":"Condor \ud83d"}})"),
+            (IpcAnswer{false, platform::json::to_text(std::string(
+                                  "invalid args `spec` for command `save_strategy`: lone "
+                                  "leading surrogate in hex escape at line 1 column 30"))}));
 }
 
 // Two saves sent back to back are both answered, each with the library after its own write.

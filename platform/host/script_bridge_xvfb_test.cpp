@@ -127,6 +127,20 @@ TEST_F(Bridge, ARequestWithoutTheKeyOrFromASubframeIsRefused) {
   EXPECT_EQ(seen_, std::vector<std::string>{"record"});
 }
 
+// What the arguments hold is the command's to read (and to refuse, naming the argument):
+// half an emoji or a deep nesting reaches the command as the page sent it.
+TEST_F(Bridge, ArgumentsReachTheCommandWhateverTheirStringsAndDepth) {
+  EXPECT_EQ(js("return await __QUANDREL__.invoke('echo', {name: 'Condor \\ud83d'})"
+               "  .then(a => a.name === 'Condor \\ud83d', e => ({rejected: e}))"),
+            "true");
+  EXPECT_EQ(js("let deep = 0; for (let i = 0; i < 1000; ++i) deep = [deep];"
+               "let back = await __QUANDREL__.invoke('echo', {deep}).catch(e => ({rejected: e}));"
+               "if (back.rejected) return back; back = back.deep;"
+               "let depth = 0; while (Array.isArray(back)) { back = back[0]; ++depth; }"
+               "return depth"),
+            "1000");
+}
+
 TEST_F(Bridge, TwentyThousandChannelMessagesArriveCompleteAndInOrderBeforeTheAnswer) {
   EXPECT_EQ(js("const got = [];"
                "const ch = new __QUANDREL__.Channel(m => got.push(m));"

@@ -23,7 +23,9 @@ struct WireRequest {
   std::string_view arguments;  // a view into the request's text
 };
 
-// Reads a request; a text of any other shape is refused with the reader's reason.
+// Reads a request; a text of any other shape is refused with the reader's reason. The
+// arguments are only delimited (by their quotes and brackets), never checked here: an
+// argument the command cannot read gets the command's own refusal, which names it.
 std::expected<WireRequest, std::string> decode_request(std::string_view text);
 
 // The answer text; `value` must be one JSON value.

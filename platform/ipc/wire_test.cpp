@@ -19,6 +19,33 @@ TEST(Wire, ARequestGivesItsKeyCommandAndTheArgumentTextAsSent) {
   EXPECT_EQ(escaped->arguments, "[1, 2]");
 }
 
+// What the arguments hold is the command's to read, and to refuse by their name: the
+// request is only delimited here, whatever its arguments' strings and depth.
+TEST(Wire, TheArgumentsArePassedOnUncheckedWithinTheirBrackets) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string cases[] = {
+      R"({"req":{"name":"\ud800"}})",           // a lone surrogate, as a broken emoji arrives
+      R"({"req":"\udc00\ud800","x":"\uZZ"})",  // and other broken escapes
+      "{\"req\":\"\xff\xfe\"}",              // bytes that are not UTF-8
+      "{\"req\":" + std::string(127, '[') + std::string(127, ']') + "}",
+      deep,
+      R"({"req":"a ] } \" [ {"})",  // brackets and an escaped quote inside a string
+      R"("a string \\")",
+      R"([])",
+  };
+  for (const std::string& arguments : cases) {
+    const std::string text = R"(["k","c",)" + arguments + "]";
+    auto r = decode_request(text);
+    ASSERT_TRUE(r.has_value()) << arguments.substr(0, 80) << ": " << r.error();
+    EXPECT_EQ(r->key, "k");
+    EXPECT_EQ(r->command, "c");
+    EXPECT_EQ(r->arguments, arguments);
+  }
+  auto spaced = decode_request("[\"k\",\"c\", {\"a\":[1]} \n]");
+  ASSERT_TRUE(spaced.has_value());
+  EXPECT_EQ(spaced->arguments, R"({"a":[1]})");
+}
+
 TEST(Wire, AnyOtherShapeIsRefusedWithTheReadersReason) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "unreadable request: EOF while parsing a value at line 1 column 0"},
@@ -30,6 +57,12 @@ TEST(Wire, AnyOtherShapeIsRefusedWithTheReadersReason) {
       {R"(["k","c",{},1])", "unreadable request: trailing characters at line 1 column 13"},
       {R"(["k","c",{)", "unreadable request: EOF while parsing an object at line 1 column 10"},
       {R"(["k","c",{}] x)", "unreadable request: trailing characters at line 1 column 14"},
+      {R"(["k","c",)", "unreadable request: EOF while parsing a value at line 1 column 9"},
+      {R"(["k","c",[{"a":"]"})", "unreadable request: EOF while parsing a list at line 1 column 19"},
+      {R"(["k","c","\"])", "unreadable request: EOF while parsing a string at line 1 column 13"},
+      {R"(["k","c",{}}])", "unreadable request: expected `,` or `]` at line 1 column 12"},
+      {R"(["\ud800","c",{}])",
+       "unreadable request: lone leading surrogate in hex escape at line 1 column 8"},
   };
   for (auto [text, reason] : cases) {
     auto r = decode_request(text);

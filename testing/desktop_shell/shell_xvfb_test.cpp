@@ -44,4 +44,23 @@ TEST(DesktopShell, ShowsTheShellAndTheEngineVersionReadThroughTheBridge) {
   EXPECT_TRUE(desktop.screenshot("desktop-shell"));
 }
 
+// An argument the handler cannot read (half an emoji pasted into a name, a nesting past
+// the reader's limit) is refused in plain text naming it, never as a request without the
+// run's key; the window goes on answering.
+TEST(DesktopShell, AnUnreadableArgumentGetsTheArgumentsRefusal) {
+  desktop_shell::DesktopWindow& desktop = desktop_shell::DesktopWindow::get();
+  auto refusal = [&](const std::string& args) {
+    return desktop.js("return await window.__QUANDREL__.invoke('save_strategy', " + args +
+                      ").then(() => 'answered', e => e)");
+  };
+  EXPECT_EQ(refusal("{spec: {name: 'Condor \\ud83d'}}"),
+            "\"invalid args `spec` for command `save_strategy`: lone leading surrogate in hex "
+            "escape at line 1 column 30\"");
+  EXPECT_EQ(refusal("(() => { let d = {}; for (let i = 0; i < 200; ++i) d = [d];"
+                    " return {spec: d}; })()"),
+            "\"invalid args `spec` for command `save_strategy`: recursion limit exceeded at "
+            "line 1 column 136\"");
+  EXPECT_EQ(desktop.js("return await window.__QUANDREL__.invoke('engine_version')"), "\"0.1.0\"");
+}
+
 }  // namespace

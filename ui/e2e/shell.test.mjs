@@ -60,6 +60,29 @@ describe("the shell", () => {
     assert.equal(typeof unknown.error, "string");
   });
 
+  it("refuses an unreadable argument by its name and keeps the socket with its pending calls", async () => {
+    // Half an emoji in a strategy's name, sent between two calls still pending.
+    const answers = await bench.page.evaluate(() => {
+      const settled = (p) => p.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+      const { invoke } = window.__QUANDREL__;
+      return Promise.all([
+        settled(invoke("cache_usage")),
+        settled(invoke("save_strategy", { spec: { name: "Condor \ud83d" } })),
+        settled(invoke("saved_strategies")),
+      ]);
+    });
+    assert.deepEqual(answers, [
+      { ok: true, value: [] },
+      {
+        ok: false,
+        error:
+          "invalid args `spec` for command `save_strategy`: lone leading surrogate in hex escape at line 1 column 30",
+      },
+      { ok: true, value: [] },
+    ]);
+    assert.deepEqual(await bench.call("engine_version"), { ok: true, value: "0.1.0" });
+  });
+
   it("refuses an inline script under its content-security policy", async () => {
     const { page } = bench;
     const violated = await page.evaluate(
