@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/market/calendar.h"
+#include "platform/unicode/text.h"
 
 namespace store {
 
@@ -26,7 +27,8 @@ std::expected<std::filesystem::path, StoreError> SeriesKey::dir(
     const std::filesystem::path& root) const {
   if (!is_option_root(option_root)) {
     return std::unexpected(
-        KeyError{platform::json::to_text(option_root) + " is not an option root"});
+        KeyError{platform::json::to_text(platform::unicode::excerpt(option_root)) +
+                 " is not an option root"});
   }
   return root / "chains" / option_root / (std::to_string(interval_minutes) + "m");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
+#include "platform/unicode/text.h"
 
 namespace store {
 namespace {
@@ -27,6 +28,9 @@ TEST(SeriesKey, RefusesRootsThatCannotNameAFolder) {
       {"BRK.B", R"("BRK.B" is not an option root)"},
       {"../X", R"("../X" is not an option root)"},
       {"A\"\\\n", R"("A\"\\\n" is not an option root)"},
+      // A page's 1 MiB root is quoted by its first code points only.
+      {std::string(1 << 20, 'a'),
+       "\"" + std::string(platform::unicode::kQuotedCodePoints, 'a') + "\u2026\" is not an option root"},
   };
   for (const auto& c : cases) {
     auto dir = SeriesKey({c.root, 1}).dir("/data");

@@ -135,11 +135,12 @@ std::expected<std::optional<std::vector<std::string>>, ThetaError> Client::fetch
     }
     if (!next || next->empty() || *next == "null") return pages;
     if (*next == current) {
-      return std::unexpected(ThetaError::parse("next_page loops back to " + *next));
+      return std::unexpected(ThetaError::parse("next_page loops back to " + platform::unicode::excerpt(*next)));
     }
     // The link is followed as given, so it must not lead the client off this machine.
     if (!on_loopback(*next)) {
-      return std::unexpected(ThetaError::parse("next_page leaves the loopback host: " + *next));
+      return std::unexpected(ThetaError::parse("next_page leaves the loopback host: " +
+                                               platform::unicode::excerpt(*next)));
     }
     current = std::move(*next);
   }

@@ -145,7 +145,7 @@ std::optional<engine::market::Timestamp> read_timestamp(std::string_view text) {
 
 std::expected<engine::market::Timestamp, ThetaError> parse_timestamp(std::string_view text) {
   if (auto t = read_timestamp(text)) return *t;
-  return std::unexpected(ThetaError::parse("bad timestamp " + std::string(text)));
+  return std::unexpected(ThetaError::parse("bad timestamp " + platform::unicode::excerpt(text)));
 }
 
 }  // namespace v3

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/market/calendar.h"
+#include "platform/unicode/text.h"
 
 namespace thetadata {
 namespace {
@@ -48,6 +49,10 @@ TEST(ParseTimestamp, TakesHourAndMinuteAndIgnoresWhatFollows) {
     ASSERT_FALSE(t.has_value()) << text;
     EXPECT_EQ(t.error(), ThetaError::parse(std::string("bad timestamp ") + text));
   }
+  // A long field is quoted by its first code points only.
+  EXPECT_EQ(v3::parse_timestamp(std::string(1 << 20, '2')).error(),
+            ThetaError::parse("bad timestamp " +
+                              std::string(platform::unicode::kQuotedCodePoints, '2') + "\u2026"));
 }
 
 TEST(ParseTimestamp, TheTerminalsOwnFormReadsAsTheGeneralRulesReadIt) {

@@ -34,7 +34,7 @@ std::expected<market::MinuteOfDay, BacktestError> parse_minute(std::string_view 
       return static_cast<market::MinuteOfDay>(*hour * 60 + *minute);
     }
   }
-  return std::unexpected(BadTime{std::string(text)});
+  return std::unexpected(BadTime{platform::unicode::excerpt(text)});
 }
 
 }  // namespace engine::sim

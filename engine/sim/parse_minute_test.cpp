@@ -1,4 +1,5 @@
 #include "engine/sim/parse_minute.h"
+#include "platform/unicode/text.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,10 @@ TEST(ParseMinute, RefusedTextsComeBackUnchanged) {
     ASSERT_FALSE(minute.has_value()) << text;
     EXPECT_EQ(minute.error(), BacktestError(BadTime{text}));
   }
+  // A long text is carried by its first code points only.
+  const std::string at_limit(platform::unicode::kQuotedCodePoints, '9');
+  EXPECT_EQ(parse_minute(at_limit).error(), BacktestError(BadTime{at_limit}));
+  EXPECT_EQ(parse_minute(at_limit + ":30").error(), BacktestError(BadTime{at_limit + "\u2026"}));
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "platform/json/number.h"
+#include "platform/unicode/text.h"
 
 namespace platform::json {
 
 std::string describe_string(std::string_view text) {
   // Quoted with the escapes a reader of the message needs to see the text exactly.
   std::string out = "string \"";
-  for (unsigned char c : text) {
+  for (unsigned char c : platform::unicode::excerpt(text)) {
     switch (c) {
       case '"':
         out += "\\\"";
@@ -69,7 +70,7 @@ std::string duplicate_field(std::string_view name) {
 }
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> accepted) {
-  std::string out = "unknown variant `" + std::string(name) + "`, ";
+  std::string out = "unknown variant `" + platform::unicode::excerpt(name) + "`, ";
   auto quoted = [](std::string_view n) { return "`" + std::string(n) + "`"; };
   switch (accepted.size()) {
     case 0:

@@ -33,7 +33,8 @@ using Status = std::expected<void, Error>;
 
 // What was found where something else was expected, as the messages show it:
 // "string \"x\"", "integer `5`", "floating point `2.0`", "boolean `true`", "null",
-// "map", "sequence".
+// "map", "sequence". Input is quoted as platform::unicode::excerpt cuts it, so a message
+// stays small whatever the input's size.
 std::string describe_string(std::string_view text);
 std::string describe_integer(std::string_view digits);
 std::string describe_float(double value);

@@ -9,6 +9,7 @@
 
 #include "platform/json/json.h"
 #include "platform/json/test_readers.h"
+#include "platform/unicode/text.h"
 
 namespace platform::json {
 namespace {
@@ -119,6 +120,40 @@ TEST(Record, RefusalsNameTheRecordAndTheFirstProblem) {
             "unknown variant `Cash`, expected one of `index`, `equity`, `cash`");
   EXPECT_EQ(same_error(read_both<Config>(R"([1])")),
             "invalid length 1, expected struct Config with 3 elements");
+}
+
+// A message quotes a short input whole and a long one by its first code points: a 64 MiB
+// string in a user's file must not come back as a 64 MiB message.
+TEST(Record, RefusalsQuoteABoundedPieceOfTheInput) {
+  const std::string limit(platform::unicode::kQuotedCodePoints, 'a');
+  const std::string cut = limit + "\u2026";
+  std::string accents;  // two bytes a code point, one past the limit
+  for (std::size_t i = 0; i <= platform::unicode::kQuotedCodePoints; ++i) accents += "\u00e9";
+  const std::string huge(1 << 20, 'z');  // far past any quote, yet quick to read
+  const struct {
+    std::string text;
+    std::string message;  // both readers
+  } cases[] = {
+      {"\"" + limit + "\"", "invalid type: string \"" + limit + "\", expected struct Leg"},
+      {"\"" + limit + "b\"", "invalid type: string \"" + cut + "\", expected struct Leg"},
+      {"\"" + accents + "\"",
+       "invalid type: string \"" + accents.substr(0, 2 * platform::unicode::kQuotedCodePoints) +
+           "\u2026\", expected struct Leg"},
+      // Escapes are written after the cut: the quote never ends half an escape.
+      {"\"" + limit + "\\n\"", "invalid type: string \"" + cut + "\", expected struct Leg"},
+      {"\"" + std::string(platform::unicode::kQuotedCodePoints - 1, 'a') + "\\n\\n\"",
+       "invalid type: string \"" + std::string(platform::unicode::kQuotedCodePoints - 1, 'a') +
+           "\\n\u2026\", expected struct Leg"},
+      {"\"" + huge + "\"",
+       "invalid type: string \"" + std::string(platform::unicode::kQuotedCodePoints, 'z') +
+           "\u2026\", expected struct Leg"},
+      {R"({"quantity":1,"side":")" + huge + "\"}",
+       "unknown variant `" + std::string(platform::unicode::kQuotedCodePoints, 'z') +
+           "\u2026`, expected `long` or `short`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_error(read_both<Leg>(c.text)), c.message) << c.text.substr(0, 40);
+  }
 }
 
 TEST(Record, TextPositionsPointAtTheOffendingToken) {

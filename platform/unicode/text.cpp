@@ -52,4 +52,11 @@ std::string_view first_code_points(std::string_view text, std::size_t count) {
   return text;
 }
 
+std::string excerpt(std::string_view text) {
+  const std::string_view kept = first_code_points(text, kQuotedCodePoints);
+  std::string out(kept);
+  if (kept.size() < text.size()) out += "\u2026";
+  return out;
+}
+
 }  // namespace platform::unicode

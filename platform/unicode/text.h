@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform::unicode {
@@ -16,5 +17,14 @@ std::string_view trim_white_space(std::string_view text);
 // The first `count` code points of `text` (all of it when it has fewer), never cutting
 // one apart; every byte that does not continue a sequence counts as a code point.
 std::string_view first_code_points(std::string_view text, std::size_t count);
+
+// The most code points of an input that an error message quotes.
+inline constexpr std::size_t kQuotedCodePoints = 300;
+
+// `text` as an error message quotes it: whole up to kQuotedCodePoints code points, beyond
+// that its first kQuotedCodePoints and "…". A message about a huge input stays small (a
+// 64 MiB string would otherwise come back as a 64 MiB message) and still shows where the
+// input went wrong.
+std::string excerpt(std::string_view text);
 
 }  // namespace platform::unicode

@@ -40,5 +40,27 @@ TEST(FirstCodePoints, NeverCutsASequence) {
   EXPECT_EQ(first_code_points("", 4), "");
 }
 
+TEST(Excerpt, QuotesAShortTextWholeAndALongOneByItsFirstCodePoints) {
+  const std::string at_limit(kQuotedCodePoints, 'a');
+  const std::string euros = [] {
+    std::string s;
+    for (std::size_t i = 0; i < kQuotedCodePoints + 1; ++i) s += "\xE2\x82\xAC";
+    return s;
+  }();
+  const std::string huge(1 << 20, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"9:3O", "9:3O"},
+      {at_limit, at_limit},
+      {at_limit + "b", at_limit + "\u2026"},
+      // Three bytes each: the cut falls after whole code points, never inside one.
+      {euros, euros.substr(0, 3 * kQuotedCodePoints) + "\u2026"},
+      {huge, std::string(kQuotedCodePoints, 'x') + "\u2026"},
+  };
+  for (const auto& [text, quoted] : cases) {
+    EXPECT_EQ(excerpt(text), quoted) << text.substr(0, 20) << " (" << text.size() << " bytes)";
+  }
+}
+
 }  // namespace
 }  // namespace platform::unicode

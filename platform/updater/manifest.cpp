@@ -1,6 +1,7 @@
 #include "platform/updater/manifest.h"
 
 #include "platform/json/json.h"
+#include "platform/unicode/text.h"
 
 namespace platform::updater {
 
@@ -16,10 +17,10 @@ std::expected<Release, std::string> parse_manifest(std::string_view text) {
   auto read = platform::json::from_text<ManifestDocument>(text);
   if (!read) return std::unexpected(refused(read.error().message()));
   auto version = parse_semantic_version(read->version);
-  if (!version) return std::unexpected(refused("\"" + read->version + "\" is not a version"));
+  if (!version) return std::unexpected(refused("\"" + platform::unicode::excerpt(read->version) + "\" is not a version"));
   if (!read->url.starts_with("https://")) {
     return std::unexpected("The update manifest names a package that is not served over https (" +
-                           read->url + ").");
+                           platform::unicode::excerpt(read->url) + ").");
   }
   auto signature = parse_signature(read->minisig);
   if (!signature) return std::unexpected(signature.error());

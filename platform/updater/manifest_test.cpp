@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
+#include "platform/unicode/text.h"
 
 namespace platform::updater {
 namespace {
@@ -49,6 +50,13 @@ TEST(Manifest, RefusesMalformedManifests) {
        "column 73."},
       {manifest("1.0", "https://q/p"),
        "The update manifest is not valid: \"1.0\" is not a version."},
+      // A long field is quoted by its first code points only.
+      {manifest(std::string(1 << 20, '1'), "https://q/p"),
+       "The update manifest is not valid: \"" +
+           std::string(platform::unicode::kQuotedCodePoints, '1') + "\u2026\" is not a version."},
+      {manifest("1.0.7", "http://" + std::string(1 << 20, 'q')),
+       "The update manifest names a package that is not served over https (http://" +
+           std::string(platform::unicode::kQuotedCodePoints - 7, 'q') + "\u2026)."},
       {manifest("1.0.7", "http://q/p"),
        "The update manifest names a package that is not served over https (http://q/p)."},
       {manifest("1.0.7", "file:///etc/passwd"),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/unicode/text.h"
 #include "thetadata/test_support.h"
 
 namespace thetadata::v2 {
@@ -14,6 +15,10 @@ TEST(HeaderError, OnlyARealErrorTypeFails) {
   EXPECT_EQ(header_error(Header{"", std::nullopt}), std::nullopt);
   EXPECT_EQ(header_error(Header{"NO_DATA", std::nullopt}),
             ThetaError::parse("terminal reported NO_DATA"));
+  // A long error type is quoted by its first code points only.
+  EXPECT_EQ(header_error(Header{std::string(1 << 20, 'E'), std::nullopt}),
+            ThetaError::parse("terminal reported " +
+                              std::string(platform::unicode::kQuotedCodePoints, 'E') + "\u2026"));
 }
 
 TEST(NextPage, ReadsTheHeaderOfAnyReadablePage) {

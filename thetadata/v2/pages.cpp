@@ -191,7 +191,7 @@ std::expected<engine::market::DayNumber, ThetaError> expiration_day(
       shown.find_first_of(".e") == std::string::npos) {
     shown += ".0";
   }
-  return std::unexpected(ThetaError::parse("bad expiration " + shown));
+  return std::unexpected(ThetaError::parse("bad expiration " + platform::unicode::excerpt(shown)));
 }
 
 std::expected<std::vector<engine::market::DayNumber>, ThetaError> parse_expirations(

@@ -6,6 +6,7 @@
 
 #include "engine/market/calendar.h"
 #include "platform/json/json.h"
+#include "platform/unicode/text.h"
 #include "thetadata/test_support.h"
 
 namespace thetadata::v2 {
@@ -106,7 +107,8 @@ TEST(ExpirationDay, AcceptsIntegersAndIntegerStrings) {
   for (const char* text : {"20240119", R"("20240119")", R"("+20240119")", R"(" 20240119 ")"}) {
     EXPECT_EQ(expiration_day(platform::json::parse(text).value()), kJan19) << text;
   }
-  const std::pair<const char*, const char*> refused[] = {
+  const std::string cut = std::string(platform::unicode::kQuotedCodePoints - 1, 'x') + "\u2026";
+  const std::pair<std::string, std::string> refused[] = {
       {R"("2024-01-19")", R"(bad expiration "2024-01-19")"},
       {"20240119.0", "bad expiration 20240119.0"},
       {"1e300", "bad expiration 1e+300"},  // compact, not 301 digits
@@ -114,10 +116,12 @@ TEST(ExpirationDay, AcceptsIntegersAndIntegerStrings) {
       {"null", "bad expiration null"},
       {"[20240119]", "bad expiration [20240119]"},
       {"-20240119", "bad expiration -20240119"},
+      // A long value is quoted by its first code points only.
+      {"\"" + std::string(1 << 20, 'x') + "\"", "bad expiration \"" + cut},
   };
   for (const auto& [text, message] : refused) {
     auto day = expiration_day(platform::json::parse(text).value());
-    ASSERT_FALSE(day.has_value()) << text;
+    ASSERT_FALSE(day.has_value()) << text.substr(0, 40);
     EXPECT_EQ(std::get<ParseError>(day.error()).text, message);
   }
   auto days = parse_expirations(R"({"response":[20240119,"20240105",20240119]})");
