@@ -1,7 +1,9 @@
-# quandrel_library(NAME <target> [DEPS <targets...>] [TEST_DEPS <targets...>]
-#                  [XVFB_TEST_DEPS <targets...>])
+# quandrel_library(NAME <target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#                  [TEST_DEPS <targets...>] [XVFB_TEST_DEPS <targets...>])
 #
-# One library per folder. Its sources are every .cpp below the folder except *_test.cpp;
+# One library per folder. DEPS are what its public headers use (linked PUBLIC, so a user
+# of the library gets them too); PRIVATE_DEPS what only its sources use (linked PRIVATE:
+# a static library still brings them to the final link, but not to its users' compiles). Its sources are every .cpp below the folder except *_test.cpp;
 # the tests (*_test.cpp) build into <target>_test, registered with ctest in this folder so
 # that `ctest --test-dir <build>/<folder>` runs the folder's tests alone. Headers are
 # included from the repository root ("engine/market/timestamp.h"). Tests that need a Secret
@@ -13,7 +15,7 @@
 # program alone (the window, say, which the folder's other tests do without). A subfolder with a CMakeLists.txt
 # of its own (a build tool, say) is not part of the folder's library.
 function(quandrel_library)
-  cmake_parse_arguments(Q "" "NAME" "DEPS;TEST_DEPS;XVFB_TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "NAME" "DEPS;PRIVATE_DEPS;TEST_DEPS;XVFB_TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(l IN LISTS own_lists)
@@ -39,8 +41,11 @@ function(quandrel_library)
   if(sources)
     add_library(${Q_NAME} STATIC ${sources})
     target_include_directories(${Q_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${Q_NAME} PUBLIC ${Q_DEPS})
+    target_link_libraries(${Q_NAME} PUBLIC ${Q_DEPS} PRIVATE ${Q_PRIVATE_DEPS})
   else()
+    if(Q_PRIVATE_DEPS)
+      message(FATAL_ERROR "${Q_NAME}: a library of headers alone has no private dependencies")
+    endif()
     add_library(${Q_NAME} INTERFACE)
     target_include_directories(${Q_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${Q_NAME} INTERFACE ${Q_DEPS})
