@@ -90,9 +90,20 @@ describe("the Data screen", () => {
     await pickWindow("2024-03-18", "2024-03-29");
     await loadButton().click();
     await screen.locator(".load", { hasText: /^[1-9]\d* of 12 days/ }).waitFor();
+    // A stop abandons the requests under way, so "Stopping…" may show for a moment only,
+    // which a locator's polling can miss: the page records the stop button's states.
+    await bench.page.evaluate(() => {
+      window.__stopStates = [];
+      const strip = document.querySelector(".section:not([hidden]) .strip");
+      new MutationObserver(() => {
+        const button = [...strip.querySelectorAll("button")].find((b) => /^(Cancel|Stopping…)$/.test(b.textContent));
+        const state = button && `${button.textContent}${button.disabled ? " (disabled)" : ""}`;
+        if (state && window.__stopStates.at(-1) !== state) window.__stopStates.push(state);
+      }).observe(strip, { childList: true, subtree: true, characterData: true, attributes: true });
+    });
     await screen.getByRole("button", { name: "Cancel" }).click();
-    assert.ok(await screen.getByRole("button", { name: "Stopping…" }).isDisabled());
     await loadEnded();
+    assert.deepEqual(await bench.page.evaluate(() => window.__stopStates), ["Stopping… (disabled)"]);
     await world.control("delay", "0");
     assert.match(await screen.locator(".error").first().textContent(), /stopped/i);
     // The chain of the last load that succeeded is still the one loaded.
