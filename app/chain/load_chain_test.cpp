@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,36 +46,42 @@ constexpr const char* kTheta3 = R"({"vendor":"theta","version":"v3"})";
 constexpr const char* kTheta2 = R"({"vendor":"theta","version":"v2"})";
 constexpr const char* kCache = R"({"vendor":"cache"})";
 
-// Holds the fake terminal's quote requests until released, and tells when one waits.
+// Holds the fake terminal's quote requests until released, and tells when one waits. A
+// cancelled load abandons its requests, so the terminal may still be serving one after the
+// test has its answer: the interceptor shares the state it waits on, and a stall ended
+// (released, or gone) lets every later request through.
 class Stall {
  public:
   void arm(testing_support::FakeTerminal& terminal) {
-    terminal.intercept([this](const testing_support::FakeRequest& request)
+    terminal.intercept([state = state_](const testing_support::FakeRequest& request)
                            -> std::optional<testing_support::ScriptedAnswer> {
       if (request.path.find("quote") == std::string::npos) return std::nullopt;
-      std::unique_lock hold(mutex_);
-      ++waiting_;
-      changed_.notify_all();
-      changed_.wait(hold, [&] { return released_; });
+      std::unique_lock hold(state->mutex);
+      ++state->waiting;
+      state->changed.notify_all();
+      state->changed.wait(hold, [&] { return state->released; });
       return std::nullopt;
     });
   }
   bool wait_until_held(std::chrono::milliseconds timeout = 30s) {
-    std::unique_lock hold(mutex_);
-    return changed_.wait_for(hold, timeout, [&] { return waiting_ > 0; });
+    std::unique_lock hold(state_->mutex);
+    return state_->changed.wait_for(hold, timeout, [&] { return state_->waiting > 0; });
   }
   void release() {
-    const std::lock_guard hold(mutex_);
-    released_ = true;
-    changed_.notify_all();
+    const std::lock_guard hold(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
   }
   ~Stall() { release(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int waiting_ = 0;
-  bool released_ = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class LoadChain : public ::testing::Test {
