@@ -93,17 +93,20 @@ describe("the Data screen", () => {
     // A stop abandons the requests under way, so "Stopping…" may show for a moment only,
     // which a locator's polling can miss: the page records the stop button's states.
     await bench.page.evaluate(() => {
-      window.__stopStates = [];
       const strip = document.querySelector(".section:not([hidden]) .strip");
-      new MutationObserver(() => {
+      const state = () => {
         const button = [...strip.querySelectorAll("button")].find((b) => /^(Cancel|Stopping…)$/.test(b.textContent));
-        const state = button && `${button.textContent}${button.disabled ? " (disabled)" : ""}`;
-        if (state && window.__stopStates.at(-1) !== state) window.__stopStates.push(state);
+        return button && `${button.textContent}${button.disabled ? " (disabled)" : ""}`;
+      };
+      window.__stopStates = [state()];
+      new MutationObserver(() => {
+        const now = state();
+        if (now && window.__stopStates.at(-1) !== now) window.__stopStates.push(now);
       }).observe(strip, { childList: true, subtree: true, characterData: true, attributes: true });
     });
     await screen.getByRole("button", { name: "Cancel" }).click();
     await loadEnded();
-    assert.deepEqual(await bench.page.evaluate(() => window.__stopStates), ["Stopping… (disabled)"]);
+    assert.deepEqual(await bench.page.evaluate(() => window.__stopStates), ["Cancel", "Stopping… (disabled)"]);
     await world.control("delay", "0");
     assert.match(await screen.locator(".error").first().textContent(), /stopped/i);
     // The chain of the last load that succeeded is still the one loaded.
