@@ -8,6 +8,10 @@
 // store/races/open_beside_a_discard: a discard keeps moving a newer day aside and back
 // while the day is opened over and over; every open must find it (counter
 // `answered_missing`).
+// store/races/load_beside_a_discard: cache-only loads of a two-day window, in a series
+// folder of 3,000 other days, while a discard moves one of the window's days aside and back
+// once a millisecond; every load must answer both days (counters `no_source`: loads that
+// found a day missing; `day_lost`: loads answered with a day's bars missing).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +23,7 @@
 #include <iterator>
 #include <thread>
 
+#include "app/loading/load_through_cache.h"
 #include "store/day/day_file.h"
 #include "store/day/discarding.h"
 #include "store/day/write_day.h"
@@ -119,6 +124,67 @@ void BM_OpenBesideADiscard(benchmark::State& state) {
 BENCHMARK(BM_OpenBesideADiscard)
     ->Name("store/races/open_beside_a_discard")
     ->Iterations(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_LoadBesideADiscard(benchmark::State& state) {
+  testing_support::TempDir dir;
+  const store::Store store(dir.path());
+  const store::SeriesKey key{"SPXW", 1};
+  const fs::path folder = *key.dir(store.root());
+  fs::create_directories(folder);
+  // The window's two days, of 3 bars each, among 3,000 other days' files that a listing
+  // of the folder goes through (outside the window, never opened).
+  const std::string bytes = day_bytes(dir.path(), 3);
+  for (engine::market::DayNumber day = kDay; day < kDay + 2; ++day) {
+    put(*store.day_path(key, day), bytes);
+  }
+  for (engine::market::DayNumber day = kDay + 10; day < kDay + 3010; ++day) {
+    std::ofstream(*store.day_path(key, day)) << "";
+  }
+  std::atomic<bool> done = false;
+  std::thread discarder([&] {
+    for (int turn = 0; !done; ++turn) {
+      const fs::path path = *store.day_path(key, kDay + turn % 2);
+      if (!store::day::discard_if_seen(path, {}).has_value()) std::abort();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const feed::ChainRequest request{.option_root = "SPXW",
+                                   .underlying = feed::underlying::Index{"SPX"},
+                                   .start = kDay,
+                                   .end = kDay + 1,
+                                   .interval_minutes = 1,
+                                   .max_dte = 0,
+                                   .session_start_minute = 570,
+                                   .session_end_minute = 960};
+  std::mutex load_lock;
+  std::atomic<bool> cancel = false;
+  std::int64_t no_source = 0, day_lost = 0;
+  for (auto _ : state) {
+    auto loaded = quandrel_lib::load_through_cache(nullptr, request, store, load_lock, cancel, {});
+    if (!loaded) {
+      if (!std::holds_alternative<quandrel_lib::app_error::NoSource>(loaded.error())) std::abort();
+      ++no_source;
+    } else if (loaded->snapshots.size() != 6) {
+      ++day_lost;
+    }
+  }
+  done = true;
+  discarder.join();
+  state.counters["no_source"] = static_cast<double>(no_source);
+  state.counters["day_lost"] = static_cast<double>(day_lost);
+  if (no_source + day_lost > 0) {
+    const std::string counts = "a day that exists was not loaded (no_source " +
+                               std::to_string(no_source) + ", day_lost " +
+                               std::to_string(day_lost) + ")";
+    state.SkipWithError(counts.c_str());
+  }
+}
+BENCHMARK(BM_LoadBesideADiscard)
+    ->Name("store/races/load_beside_a_discard")
+    ->Iterations(300)
+    ->Repetitions(13)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,16 @@
 namespace store {
 
 // The entry names of the series directory `dir` (other than "." and ".."), in no
-// particular order, once every file that a process killed while discarding left aside has
-// been settled (day::settle_leftover), so that a day put back is listed; a leftover that
+// particular order. The listing is taken while no discard of this process has a day aside
+// (day::without_moves), so every day that holds a file is listed. Before that, the files
+// that a process killed while discarding left aside are settled (day::settle_leftover), so
+// that a day put back is listed, but only those whose day's file name `asked` accepts: a
+// leftover of a day outside the question is no concern of it. An asked leftover that
 // cannot be settled beside its day's own file is left to the open of that day. A directory
 // that does not exist (cleared, or never written) has none. Errors: `io` with the
-// directory's path when it cannot be listed, or the settling error of a leftover whose day
-// has no file. Thread safe.
-std::expected<std::vector<std::string>, StoreError> settled_names(const std::filesystem::path& dir);
+// directory's path when it cannot be listed, or the settling error of an asked leftover
+// whose day has no file. Thread safe.
+std::expected<std::vector<std::string>, StoreError> settled_names(
+    const std::filesystem::path& dir, const std::function<bool(const std::string&)>& asked);
 
 }  // namespace store

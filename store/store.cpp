@@ -33,7 +33,10 @@ std::expected<std::vector<DayPath>, StoreError> Store::day_files(
   if (!dir) return std::unexpected(std::move(dir.error()));
   std::vector<DayPath> days;
   if (first > last) return days;
-  auto names = settled_names(*dir);
+  auto names = settled_names(*dir, [&](const std::string& name) {
+    const auto day = day_of_file_name(name);
+    return day && *day >= first && *day <= last;
+  });
   if (!names) return std::unexpected(std::move(names.error()));
   for (const std::string& name : *names) {
     const auto day = day_of_file_name(name);

@@ -28,6 +28,8 @@
 //
 // Thread safety: a Store is immutable; every function may run from any thread at the same
 // time as any other, also while a load writes (a reader sees each day's old or new file).
+// A day that a discard of this process moves aside for a moment (day/discarding.h) is
+// never answered missing, whether it is looked for by listing its folder or by its path.
 // Two writes of the same day at once are not supported (loads are serialised by the
 // application's load lock).
 #pragma once
@@ -102,8 +104,13 @@ class Store {
 
   // The days of first..last that have a file in the series directory (found by listing
   // it, damaged or not: opening them is left to the caller), with their paths, ascending;
-  // empty when first > last or the directory does not exist. Errors: `key` before any
-  // file is touched; `io` with the directory's path when it cannot be listed.
+  // empty when first > last or the directory does not exist. A day that a discard of this
+  // process has aside for a moment is listed all the same, and a day of first..last that
+  // a killed discard left aside is put back first; what such a discard left of a day
+  // outside first..last is not touched. Errors: `key` before any file is touched; `io`
+  // with the directory's path when it cannot be listed, or with the leftover's path when
+  // a day of first..last has no file and its leftover cannot be settled (not a regular
+  // file, say).
   std::expected<std::vector<DayPath>, StoreError> day_files(const SeriesKey& key,
                                                             engine::market::DayNumber first,
                                                             engine::market::DayNumber last) const;

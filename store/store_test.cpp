@@ -5,16 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "engine/market/calendar.h"
 #include "platform/json/json.h"
 #include "platform/parquet/bytes.h"
 #include "platform/parquet/footer_codec.h"
+#include "store/day/discarding.h"
 #include "store/subdirectories.h"
 #include "store/test_days.h"
 #include "testing/child_process.h"
@@ -140,14 +144,15 @@ TEST_F(StoreTest, MissingRangesOfTheWidestWindowAreTheGapsBetweenItsDays) {
   constexpr DayNumber kLowest = std::numeric_limits<DayNumber>::min();
   constexpr DayNumber kHighest = std::numeric_limits<DayNumber>::max();
   const Need need{0, 570, 960};
-  for (const DayNumber day : {kLowest, kDay, kDay + 1, kDay + 3}) put(spxw_, day, 1, {day, 570, 960});
-  EXPECT_EQ(store_.missing_ranges(spxw_, need, kLowest, kHighest),
-            (std::vector<DayRange>{{kLowest + 1, kDay - 1}, {kDay + 2, kDay + 2},
-                                   {kDay + 4, kHighest}}));
+  for (const DayNumber day : {kLowest, kDay, kDay + 1, kDay + 3})
+    put(spxw_, day, 1, {day, 570, 960});
+  EXPECT_EQ(
+      store_.missing_ranges(spxw_, need, kLowest, kHighest),
+      (std::vector<DayRange>{{kLowest + 1, kDay - 1}, {kDay + 2, kDay + 2}, {kDay + 4, kHighest}}));
   put(spxw_, kHighest, 1, {kHighest, 570, 960});
   EXPECT_EQ(store_.missing_ranges(spxw_, need, kLowest, kHighest),
-            (std::vector<DayRange>{{kLowest + 1, kDay - 1}, {kDay + 2, kDay + 2},
-                                   {kDay + 4, kHighest - 1}}));
+            (std::vector<DayRange>{
+                {kLowest + 1, kDay - 1}, {kDay + 2, kDay + 2}, {kDay + 4, kHighest - 1}}));
   // A day that does not cover the need is missing all the same (the last day's horizon
   // wraps round, as the 32-bit sum does, and so still counts).
   EXPECT_EQ(store_.missing_ranges(spxw_, {1, 570, 960}, kDay, kHighest),
@@ -161,6 +166,92 @@ TEST_F(StoreTest, PresenceSettlesADayAKilledDiscardLeftAside) {
   std::filesystem::rename(day, day.parent_path() / "20240229.discarding");
   EXPECT_EQ(store_.missing_ranges(spxw_, {0, 570, 960}, kDay, kDay), std::vector<DayRange>{});
   EXPECT_TRUE(std::filesystem::exists(day));
+}
+
+// A discard that finds a newer day than the one it judged moves it aside for a moment and
+// back, and a listing of the folder meanwhile may find it under neither name (ext4 lists
+// a folder in hash order). Here the day is taken out of the folder under a move's hold, so
+// the folder shows neither name, as such a listing does; every question that lists the
+// folder, asked then, in a folder of 1,000 other names, waits for the move and finds the
+// day. (bench/store_races_bench.cpp races real discards.)
+TEST_F(StoreTest, ADayAsideForAMomentIsFoundByEveryListing) {
+  put(spxw_, kDay, 2);
+  put(spxw_, kDay + 1, 3);
+  for (DayNumber day = kDay + 10; day < kDay + 1010; ++day) {
+    std::ofstream(std::filesystem::path(*store_.day_path(spxw_, day)).replace_extension("writing"));
+  }
+  const Need need{0, 570, 960};
+  const std::pair<const char*, std::function<std::string()>> questions[] = {
+      {"missing ranges",
+       [&] {
+         auto missing = store_.missing_ranges(spxw_, need, kDay, kDay + 1);
+         if (!missing) return error_text(missing);
+         return std::to_string(missing->size()) + " ranges missing";
+       }},
+      {"read back",
+       [&] {
+         auto files = store_.day_files(spxw_, kDay, kDay + 1);
+         if (!files) return error_text(files);
+         auto days = store_.read_range_at(*files, ReadNeed{.need = need});
+         if (!days) return error_text(days);
+         std::size_t bars = 0;
+         for (const auto& day : *days) bars += day.size();
+         return std::to_string(bars) + " bars";
+       }},
+      {"usage",
+       [&] {
+         auto usage = store_.usage();
+         if (!usage) return error_text(usage);
+         return usage->size() == 1 ? std::to_string((*usage)[0].bars) + " bars"
+                                   : std::to_string(usage->size()) + " series";
+       }},
+  };
+  const char* answers[] = {"0 ranges missing", "5 bars", "5 bars"};
+  const auto path = *store_.day_path(spxw_, kDay);
+  const auto away = dir_.path() / "away";
+  for (std::size_t q = 0; q < std::size(questions); ++q) {
+    const auto& [name, ask] = questions[q];
+    std::string answer;
+    {
+      std::optional<day::MoveHold> hold(std::in_place);
+      std::filesystem::rename(path, away);
+      std::thread asking([&] { answer = ask(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // to reach its listing
+      std::filesystem::rename(away, path);
+      hold.reset();
+      asking.join();
+    }
+    EXPECT_EQ(answer, answers[q]) << name;
+  }
+}
+
+// What a killed discard left of one day concerns only the windows that hold that day: a
+// FIFO under the day's "discarding" name, which cannot be settled, fails no other window,
+// and is reported (at once) by the windows that hold its day, which has no file.
+TEST_F(StoreTest, ALeftoverOfTheWrongKindTroublesOnlyTheWindowsOfItsDay) {
+  put(spxw_, kDay - 1);
+  put(spxw_, kDay + 1);
+  const auto fifo = day::aside_path(*store_.day_path(spxw_, kDay));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Need need{0, 570, 960};
+  auto ranges = [&](DayNumber first, DayNumber last) {
+    auto missing = store_.missing_ranges(spxw_, need, first, last);
+    if (!missing) return error_text(missing);
+    std::string out;
+    for (const DayRange& r : *missing) {
+      out += std::to_string(r.first - kDay) + ".." + std::to_string(r.last - kDay) + " ";
+    }
+    return out + "missing";
+  };
+  const std::string refused = platform::json::to_text(StoreError::io(fifo, EINVAL));
+  EXPECT_EQ(in_guarded_child([&] {
+              return ranges(kDay + 1, kDay + 3) + "\n" + ranges(kDay - 3, kDay - 1) + "\n" +
+                     error_text(store_.day_files(spxw_, kDay + 1, kDay + 1)) + "\n" +
+                     ranges(kDay - 1, kDay + 1) + "\n" +
+                     error_text(store_.day_files(spxw_, kDay, kDay));
+            }),
+            "2..3 missing\n-3..-2 missing\nanswered\n" + refused + "\n" + refused);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(fifo)));
 }
 
 TEST_F(StoreTest, PresenceFollowsTheCoverage) {

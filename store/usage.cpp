@@ -27,7 +27,7 @@ bool is_day_file_name(const std::string& name) {
 // The usable day files of one series directory, in no particular order.
 std::expected<std::vector<Kept>, StoreError> usable_files(const std::filesystem::path& dir) {
   std::vector<Kept> kept;
-  auto names = settled_names(dir);
+  auto names = settled_names(dir, [](const std::string&) { return true; });
   if (!names) return std::unexpected(std::move(names.error()));
   for (const std::string& name : *names) {
     if (!is_day_file_name(name)) continue;

@@ -1,13 +1,11 @@
 #include "app/jsonfile/owner_only.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <system_error>
 
+#include "app/jsonfile/written_file.h"
 #include "platform/os/os_error.h"
 #include "store/day/rename_into_place.h"
+#include "store/day/temporary_file.h"
 
 namespace quandrel_lib::jsonfile {
 namespace {
@@ -22,15 +20,6 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
   return std::filesystem::path(target).replace_extension("saving");
 }
 
-std::expected<WrittenFile, std::string> create_owner_only(const std::filesystem::path& path) {
-  // A stale temporary file is removed, so the file is created anew and its mode applies
-  // even where a failed write left a wider one behind.
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return failure(errno);
-  return WrittenFile(fd);
-}
-
 std::expected<void, std::string> write_owner_only(const std::filesystem::path& target,
                                                   std::string_view text) {
   const std::filesystem::path dir = target.parent_path();
@@ -40,16 +29,15 @@ std::expected<void, std::string> write_owner_only(const std::filesystem::path& t
     if (ec) return failure(ec.value());
   }
 
-  const std::filesystem::path temporary = temporary_path(target);
-  auto file = create_owner_only(temporary);
-  if (!file) return std::unexpected(std::move(file.error()));
-  if (auto written = file->write_all(text); !written) return written;
-  if (auto synced = file->sync(); !synced) return synced;
-  if (auto closed = file->close(); !closed) return closed;
+  auto temporary = store::day::TemporaryFile::create(temporary_path(target), 0600);
+  if (!temporary) return failure(temporary.error());
+  // Every way out before the rename removes the temporary file (`temporary`).
+  WrittenFile file(temporary->release_descriptor());
+  if (auto written = file.write_all(text); !written) return written;
+  if (auto synced = file.sync(); !synced) return synced;
+  if (auto closed = file.close(); !closed) return closed;
 
-  if (auto renamed = store::day::rename_into_place(temporary, target); !renamed) {
-    return failure(renamed.error());
-  }
+  if (auto renamed = temporary->move_onto(target); !renamed) return failure(renamed.error());
   if (auto synced = store::day::sync_directory(dir); !synced) return failure(synced.error());
   return {};
 }

@@ -174,7 +174,7 @@ TEST_F(LibraryTest, FileFailuresAreIoAndLeaveTheLibraryAsItWas) {
   ASSERT_TRUE(library_.save(named("A")));
   // The temporary file cannot be created while a directory stands at its path.
   fs::create_directory(dir_.path() / "data" / "strategies.saving");
-  const auto failed = std::unexpected(LibraryError(IoError{"File exists (os error 17)"}));
+  const auto failed = std::unexpected(LibraryError(IoError{"Is a directory (os error 21)"}));
   EXPECT_EQ(library_.save(named("B")), failed);
   EXPECT_EQ(library_.remove("A"), failed);
   EXPECT_EQ(names(library_.list()), (std::vector<std::string>{"A"}));

@@ -216,7 +216,7 @@ TEST_F(DataSettingsTest, AMalformedFileStopsEveryCommand) {
 TEST_F(DataSettingsTest, AFailedFileWriteAfterTheStoreIsIo) {
   put(R"({"databento_serves_opra":false})");
   fs::create_directory(dir_.path() / "data-settings.saving");
-  EXPECT_EQ(save(kKey), rejected(R"x({"detail":{"detail":"File exists (os error 17)",)x"
+  EXPECT_EQ(save(kKey), rejected(R"x({"detail":{"detail":"Is a directory (os error 21)",)x"
                                  R"("error":"io"},"error":"settings"})"));
   // The credential store already holds the new key; the file keeps its earlier flag.
   EXPECT_EQ(saved_key(), kKey);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string>
 
 #include "store/day/discarding.h"
@@ -14,7 +13,7 @@ namespace store::day {
 namespace {
 
 // Settles what lies aside of the day `path`: nothing when there is nothing to settle, or
-// the reason it cannot be settled. REQUIRES: discard_lock() is held.
+// the reason it cannot be settled. REQUIRES: a MoveHold is held.
 std::optional<StoreError> settle_aside(const std::filesystem::path& aside,
                                        const std::filesystem::path& path) {
   auto settled = settle_locked(aside, path);
@@ -47,7 +46,7 @@ std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& 
     std::optional<StoreError> leftover;
     struct stat info;
     if (!*judged || ::lstat(aside.c_str(), &info) == 0) {
-      const std::lock_guard hold(discard_lock());
+      const MoveHold hold;
       leftover = settle_aside(aside, path);
       if (!*judged && something_at(path)) continue;
     }
@@ -83,7 +82,7 @@ std::filesystem::path leftover_day(const std::filesystem::path& leftover) {
 }
 
 std::expected<void, StoreError> settle_leftover(const std::filesystem::path& leftover) {
-  const std::lock_guard hold(discard_lock());
+  const MoveHold hold;
   return settle_locked(leftover, leftover_day(leftover));
 }
 

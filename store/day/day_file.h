@@ -15,8 +15,9 @@
 //
 // A complete file comes into being only by renaming its temporary sibling (the same name
 // with the extension "writing") into place, so a reader sees the old complete file or the
-// new one. A temporary file left by a failed write stays until the next write of that day
-// reuses it; readers look only at "*.parquet".
+// new one. A write that fails removes its temporary file; one left by a process killed
+// while writing stays until the next write of that day replaces it. Readers look only at
+// "*.parquet".
 #pragma once
 
 #include <cstdint>

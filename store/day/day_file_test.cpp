@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -320,9 +323,103 @@ TEST_F(DayFile, ALeftoverTemporaryFileChangesNothing) {
   auto opened = open(path());
   ASSERT_TRUE(opened.has_value() && opened->has_value());
   EXPECT_EQ((*opened)->meta.quotes, store::test::quote_count(day));
-  // The next write of the day reuses the temporary file.
+  // The next write of the day replaces the temporary file.
   write(day, path());
   EXPECT_FALSE(std::filesystem::exists(path("20240229.writing")));
+}
+
+// Whatever stands at "<day>.writing" (left by a killed write, or by anyone) is replaced by
+// a file of the writer's own, never opened: a FIFO would keep the write waiting for ever,
+// and a link would be written through and leave the day a link to someone's file. A
+// directory cannot be replaced and fails that day's write at once. Nothing outside the
+// series folder changes.
+TEST_F(DayFile, WhatStandsAtTheTemporaryPathIsReplacedNeverOpened) {
+  const auto old_day = store::test::random_day(20000, 2, 3, 17);
+  const auto day = store::test::random_day(20000, 4, 3, 18);
+  const testing_support::TempDir outside;
+  const fs::path user_file = outside.path() / "notes.txt";
+  const fs::path user_fifo = outside.path() / "fifo";
+  ASSERT_EQ(::mkfifo(user_fifo.c_str(), 0600), 0);
+  const fs::path temporary = path("20240229.writing");
+  const std::string written = std::to_string(day.size()) + " bars";
+  const std::pair<const char*, std::function<void()>> leftovers[] = {
+      {"file", [&] { write_bytes(temporary, "half a file"); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0); }},
+      {"link to a file", [&] { fs::create_symlink(user_file, temporary); }},
+      {"link to a FIFO", [&] { fs::create_symlink(user_fifo, temporary); }},
+      {"dangling link", [&] { fs::create_symlink(outside.path() / "none", temporary); }},
+      {"directory", [&] { fs::create_directories(temporary / "inside"); }},
+  };
+  for (const auto& [name, make] : leftovers) {
+    fs::remove_all(temporary);  // whatever a case before left
+    write(old_day, path());
+    write_bytes(user_file, "a user's own 40 bytes, not to be written");
+    make();
+    const std::string answer = in_guarded_child([&] {
+      auto w = write_day(path(), meta_for(day), refs(day));
+      return w ? opened_text(path()) : platform::json::to_text(w.error());
+    });
+    if (name == std::string_view("directory")) {
+      EXPECT_EQ(answer, platform::json::to_text(StoreError::io(temporary, EISDIR)));
+      EXPECT_EQ(opened_text(path()), std::to_string(old_day.size()) + " bars");
+      EXPECT_TRUE(fs::is_directory(temporary / "inside"));
+    } else {
+      EXPECT_EQ(answer, written) << name;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path()))) << name;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << name;
+    }
+    EXPECT_EQ(read_file(user_file), "a user's own 40 bytes, not to be written") << name;
+    EXPECT_EQ(fs::status(user_fifo).type(), fs::file_type::fifo) << name;
+  }
+}
+
+// A write that fails on the way removes its temporary file and leaves the old day: the
+// file-size limit cuts it short on every machine, a full tmpfs where one can be mounted
+// (as root, or in a user namespace of the test's own).
+TEST_F(DayFile, AWriteOnAFullFileSystemLeavesNoTemporaryFile) {
+  const auto old_day = store::test::random_day(20000, 2, 3, 19);
+  const auto big_day = store::test::random_day(20000, 390, 60, 20);  // about 300 KiB
+  const std::string answer = in_guarded_child([&] {
+    std::string out;
+    ::signal(SIGXFSZ, SIG_IGN);
+    write(old_day, path());
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto w = write_day(path(), meta_for(big_day), refs(big_day));
+    out += (w ? std::string("written") : platform::json::to_text(w.error())) + ", " +
+           opened_text(path()) + (fs::exists(path("20240229.writing")) ? ", left" : ", none") +
+           "\n";
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+
+    const fs::path small = dir_.path() / "small";
+    fs::create_directory(small);
+    if (std::string refused = testing_support::mount_small_tmpfs(small, 64 * 1024);
+        !refused.empty()) {
+      return out + "no tmpfs";
+    }
+    const fs::path day_path = small / "20240229.parquet";
+    auto old = write_day(day_path, meta_for(old_day), refs(old_day));
+    if (!old) return out + "the old day was not written";
+    for (int turn = 0; turn < 3; ++turn) {
+      w = write_day(day_path, meta_for(big_day), refs(big_day));
+      out += (w ? std::string("written") : platform::json::to_text(w.error())) + ", " +
+             opened_text(day_path) +
+             (fs::exists(small / "20240229.writing") ? ", left" : ", none") + "\n";
+    }
+    return out;
+  });
+  const std::string kept = std::to_string(old_day.size()) + " bars, none\n";
+  const std::string too_large =
+      platform::json::to_text(StoreError::io(path("20240229.writing"), EFBIG)) + ", " + kept;
+  if (answer.ends_with("no tmpfs")) {
+    EXPECT_EQ(answer, too_large + "no tmpfs");
+    GTEST_SKIP() << "no small tmpfs can be mounted here; the file-size limit stood for it";
+  }
+  const std::string full =
+      platform::json::to_text(StoreError::io(dir_.path() / "small" / "20240229.writing", ENOSPC)) +
+      ", " + kept;
+  EXPECT_EQ(answer, too_large + full + full + full);
 }
 
 TEST_F(DayFile, AFailedWriteLeavesTheOldFile) {
@@ -339,13 +436,14 @@ TEST_F(DayFile, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(read_file(path()), old_bytes);
   std::filesystem::remove(path("20240229.writing"));
 
-  // The final rename keeps failing (the target is a folder that is not empty).
+  // The final rename keeps failing (the target is a folder that is not empty); the
+  // temporary file goes.
   std::filesystem::create_directories(path("20240301.parquet") / "x");
   w = write_day(path("20240301.parquet"), meta_for(new_day), refs(new_day));
   ASSERT_FALSE(w.has_value());
   const auto& io = std::get<IoError>(w.error());
   EXPECT_EQ(io.path, path_text(path("20240301.parquet")));
-  EXPECT_TRUE(std::filesystem::exists(path("20240301.writing")));
+  EXPECT_FALSE(std::filesystem::exists(path("20240301.writing")));
 }
 
 TEST_F(DayFile, ADamagedFileReplacedWhileOpeningIsNotDeleted) {
@@ -437,7 +535,7 @@ TEST_F(DayFile, ADayMovedAsideForAMomentIsWaitedForNotAnsweredMissing) {
   std::string answer;
   std::atomic<bool> done = false;
   {
-    std::unique_lock hold(discard_lock());
+    std::optional<MoveHold> hold(std::in_place);
     fs::rename(path(), aside_path(path()));
     std::thread reader([&] {
       answer = opened_text(path());
@@ -446,10 +544,58 @@ TEST_F(DayFile, ADayMovedAsideForAMomentIsWaitedForNotAnsweredMissing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(done);
     fs::rename(aside_path(path()), path());
-    hold.unlock();
+    hold.reset();
     reader.join();
   }
   EXPECT_EQ(answer, std::to_string(day.size()) + " bars");
+}
+
+// A listing must not overlap a move: one that a move began or ended during is taken again,
+// with the moves kept waiting. The moves are made inside the first listing, as a discard
+// on another thread might make them between its reads of the folder.
+TEST_F(DayFile, AListingThatAMoveOverlapsIsTakenAgainBetweenMoves) {
+  write(store::test::random_day(20000, 3, 4, 16), path());
+  std::optional<std::thread> ending;
+  const std::pair<const char*, std::function<void()>> overlaps[] = {
+      {"aside and back",
+       [&] {
+         const MoveHold hold;
+         fs::rename(path(), aside_path(path()));
+         fs::rename(aside_path(path()), path());
+       }},
+      {"a leftover put back",
+       [&] {
+         const MoveHold hold;
+         fs::rename(path(), aside_path(path()));
+         ASSERT_TRUE(settle_locked(aside_path(path()), path()));
+       }},
+      {"still under way when the listing ends",
+       [&] {
+         std::atomic<bool> held = false;
+         ending.emplace([&held] {
+           const MoveHold hold;
+           held = true;
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         });
+         while (!held) std::this_thread::yield();
+       }},
+  };
+  for (const auto& [name, move] : overlaps) {
+    int calls = 0;
+    bool found = false;  // by the listing answered
+    without_moves([&] {
+      if (++calls == 1) move();
+      found = fs::exists(path());
+    });
+    if (ending) ending->join();
+    ending.reset();
+    EXPECT_EQ(calls, 2) << name;
+    EXPECT_TRUE(found) << name;
+  }
+  // With no move at all the first listing is the answer.
+  int calls = 0;
+  without_moves([&] { ++calls; });
+  EXPECT_EQ(calls, 1);
 }
 
 // A process killed between discard's two renames leaves the day under "<day>.discarding",

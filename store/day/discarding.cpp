@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace store::day {
 
 namespace {
@@ -70,9 +73,33 @@ std::expected<std::optional<Judged>, StoreError> judge(const std::filesystem::pa
   return judged;
 }
 
-std::mutex& discard_lock() {
+namespace {
+
+std::mutex& move_lock() {
   static std::mutex lock;
   return lock;
+}
+
+// Odd while a MoveHold is held: each holder counts it up once when it takes the lock and
+// once before it lets go, so a listing between two equal even readings overlapped no move.
+std::atomic<std::uint64_t> move_count = 0;
+
+}  // namespace
+
+MoveHold::MoveHold() : hold_(move_lock()) { move_count.fetch_add(1); }
+
+MoveHold::~MoveHold() { move_count.fetch_add(1); }
+
+void without_moves(const std::function<void()>& list) {
+  const std::uint64_t before = move_count.load();
+  if (before % 2 == 0) {
+    list();
+    if (move_count.load() == before) return;
+  }
+  // A move overlapped (or may have): list again with the moves kept waiting. Taking the
+  // lock itself waits for the move under way.
+  const std::lock_guard hold(move_lock());
+  list();
 }
 
 std::filesystem::path aside_path(const std::filesystem::path& path) {
@@ -81,7 +108,7 @@ std::filesystem::path aside_path(const std::filesystem::path& path) {
 
 std::expected<bool, StoreError> discard_if_seen(const std::filesystem::path& path,
                                                 const FileIdentity& seen) {
-  const std::lock_guard hold(discard_lock());
+  const MoveHold hold;
   const std::filesystem::path aside = aside_path(path);
   if (::rename(path.c_str(), aside.c_str()) != 0) {
     if (errno == ENOENT) return true;

@@ -1,7 +1,8 @@
 // The steps by which store::day::open (day_file.h) decides what becomes of the file it
 // finds at a day's path: judging it, and discarding it when it is damaged without ever
-// removing another file. Internal to the day file; tests drive the steps one by one to put
-// a writer's renames between them.
+// removing another file, and the hold that keeps listings of a folder from meeting its
+// moves. Internal to the store; tests drive the steps one by one to put a writer's renames
+// between them.
 //
 // A writer may rename a fresh day onto the path at any moment, so a damaged file is never
 // deleted by its name alone. It is first moved aside, under the day's name with the
@@ -12,12 +13,16 @@
 // its discard is decided. A process killed in between leaves the file aside; settling
 // puts it back or deletes it.
 //
-// The moves of this process are taken one at a time under discard_lock(): two threads
-// must not move different files onto the same name.
+// The moves of this process are made one at a time, each under a MoveHold: two threads
+// must not move different files onto the same name. A day moved aside for a moment is
+// under neither of its names, so a listing of the folder that a move overlaps can miss it
+// (ext4 lists a folder in hash order, and the day's name may come back after the listing
+// has passed its place); listings are taken between moves (without_moves).
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -47,7 +52,25 @@ struct Judged {
 // never waited on) or cannot be opened or read (EIO, EACCES: the content is not judged).
 std::expected<std::optional<Judged>, StoreError> judge(const std::filesystem::path& path);
 
-std::mutex& discard_lock();
+// Held while this process moves a file between a day's name and its "discarding" name:
+// one holder at a time, and each counted, so that a listing can tell whether a move ran
+// while it listed. Not reentrant.
+class MoveHold {
+ public:
+  MoveHold();
+  ~MoveHold();
+  MoveHold(const MoveHold&) = delete;
+  MoveHold& operator=(const MoveHold&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> hold_;
+};
+
+// Calls `list` (a listing of a folder) so that no move of this process overlaps the
+// listing it answers: once, when no move was under way or began meanwhile, which costs two
+// reads of a counter; else once more while moves wait for it to end. REQUIRES: `list`
+// takes no MoveHold, and the caller holds none.
+void without_moves(const std::function<void()>& list);
 
 inline constexpr std::string_view kLeftoverExtension = ".discarding";
 
@@ -58,7 +81,7 @@ std::filesystem::path aside_path(const std::filesystem::path& path);
 // it is `seen`, and otherwise put back (unless a still newer day has arrived, which wins).
 // Answers whether the path no longer holds `seen`: false asks to judge the path again.
 // REQUIRES: the file `seen` names is held open by the caller, so that no other file can
-// take its numbers; discard_lock() is not held. Errors: `io`.
+// take its numbers; no MoveHold is held. Errors: `io`.
 std::expected<bool, StoreError> discard_if_seen(const std::filesystem::path& path,
                                                 const FileIdentity& seen);
 
@@ -66,7 +89,7 @@ std::expected<bool, StoreError> discard_if_seen(const std::filesystem::path& pat
 // keep goes back to `path` unless a newer file holds it; a damaged one, or one a newer
 // file has replaced, is deleted. Nothing at `leftover` is no error. Errors: `io`, among
 // them a leftover that is not a regular file (judge), which stays where it is.
-// REQUIRES: discard_lock() is held.
+// REQUIRES: a MoveHold is held.
 std::expected<void, StoreError> settle_locked(const std::filesystem::path& leftover,
                                               const std::filesystem::path& path);
 

@@ -1,7 +1,6 @@
 #include "store/day/write_day.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -11,10 +10,12 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "platform/os/regular_file.h"
 #include "store/day/day_file.h"
 #include "store/day/price_scale.h"
 #include "store/day/rename_into_place.h"
 #include "store/day/row_order.h"
+#include "store/day/temporary_file.h"
 
 namespace store::day {
 
@@ -117,22 +118,17 @@ std::expected<void, StoreError> write_day(const std::filesystem::path& path, Day
   pq::WriteOptions options = layout;
   options.compression_level = 3;
 
-  std::filesystem::path temporary = path;
-  temporary.replace_extension("writing");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(StoreError::io(temporary, errno));
-  auto fail = [&](StoreError e) -> std::expected<void, StoreError> {
-    ::close(fd);
-    return std::unexpected(std::move(e));
-  };
-  if (auto w = pq::write_file(fd, specs, values, metadata, options); !w) {
-    return fail(from_parquet(temporary, w.error()));
+  const std::filesystem::path temporary = std::filesystem::path(path).replace_extension("writing");
+  auto file = TemporaryFile::create(temporary, 0666);
+  if (!file) return std::unexpected(StoreError::io(temporary, file.error()));
+  platform::os::FileDescriptor fd(file->release_descriptor());
+  // Every way out before the day is in place removes the temporary file (`file`).
+  if (auto w = pq::write_file(fd.get(), specs, values, metadata, options); !w) {
+    return std::unexpected(from_parquet(temporary, w.error()));
   }
-  if (::fsync(fd) != 0) return fail(StoreError::io(temporary, errno));
-  if (::close(fd) != 0) return std::unexpected(StoreError::io(temporary, errno));
-  if (auto r = rename_into_place(temporary, path); !r) {
-    return std::unexpected(StoreError::io(path, r.error()));
-  }
+  if (::fsync(fd.get()) != 0) return std::unexpected(StoreError::io(temporary, errno));
+  if (::close(fd.release()) != 0) return std::unexpected(StoreError::io(temporary, errno));
+  if (auto r = file->move_onto(path); !r) return std::unexpected(StoreError::io(path, r.error()));
   // The day is in place; flushing its directory keeps it there through a power cut.
   const std::filesystem::path dir = path.parent_path();
   if (auto synced = sync_directory(dir); !synced) {
