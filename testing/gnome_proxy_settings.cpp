@@ -87,4 +87,28 @@ std::expected<void, std::string> write_gnome_proxy(const GnomeProxy& settings) {
   return {};
 }
 
+std::expected<std::vector<std::string>, std::string> gnome_resolver_proxies(std::string_view url) {
+  g_proxy_resolver_get_default();  // loads GIO's modules, glib-networking's among them
+  GIOExtensionPoint* point = g_io_extension_point_lookup(G_PROXY_RESOLVER_EXTENSION_POINT_NAME);
+  GIOExtension* gnome =
+      point == nullptr ? nullptr : g_io_extension_point_get_extension_by_name(point, "gnome");
+  if (gnome == nullptr) {
+    return std::unexpected(std::string(
+        "GIO has no GNOME proxy resolver: install glib-networking (scripts/packages/proxy.txt)"));
+  }
+  const std::unique_ptr<GProxyResolver, ObjectUnref> resolver(
+      G_PROXY_RESOLVER(g_object_new(g_io_extension_get_type(gnome), nullptr)));
+  GError* error = nullptr;
+  gchar** answer =
+      g_proxy_resolver_lookup(resolver.get(), std::string(url).c_str(), nullptr, &error);
+  if (answer == nullptr) {
+    std::string message = error == nullptr ? "no answer" : error->message;
+    g_clear_error(&error);
+    return std::unexpected("GNOME's resolver fails on " + std::string(url) + ": " + message);
+  }
+  std::vector<std::string> out(answer, answer + g_strv_length(answer));
+  g_strfreev(answer);
+  return out;
+}
+
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 // GNOME's proxy settings for tests: GSettings on its memory backend, with the desktop's
 // proxy schema (org.gnome.system.proxy, as gsettings-desktop-schemas installs it)
-// compiled into the build folder at build time.
+// compiled into the build folder at build time, and GNOME's own proxy resolver
+// (glib-networking's) to ask where those settings send a URL.
 //
 // GSettings reads where its schemas are and which backend to use once, at its first use
 // in a process. GnomeProxySchemas is a test environment: registered with
@@ -15,6 +16,8 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/proxy_settings/gnome_proxy.h"
 
@@ -33,5 +36,12 @@ const char* gnome_schema_dir();
 // (GnomeProxySchemas was in place before GSettings was first used).
 std::expected<void, std::string> write_gnome_proxy(
     const platform::proxy_settings::GnomeProxy& settings);
+
+// What GNOME's own resolver answers for `url` under the settings as written now: the
+// proxies to try, in order ("direct://" for none), as every GNOME application gets them
+// from GIO. The resolver is made anew for each call (it reads the settings when made) and
+// asked directly, whatever the desktop. Fails when glib-networking's GNOME module is not
+// installed, or the resolver fails.
+std::expected<std::vector<std::string>, std::string> gnome_resolver_proxies(std::string_view url);
 
 }  // namespace testing_support

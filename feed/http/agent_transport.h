@@ -54,7 +54,7 @@ struct Timeouts {
 struct TransportOptions {
   EnvironmentLookup environment = process_environment;  // read once, at creation
   // Called on the requesting thread, possibly from many threads at once.
-  std::function<proxy::SystemProxy()> system_settings = &proxy::SystemProxy::current;
+  SystemSettings system_settings = &proxy::system_choice;
   Timeouts timeouts;
   // Once raised, send() fails at once and the transfers under way are abandoned, each
   // with the Unreachable message kStoppedText. Never raised by default.

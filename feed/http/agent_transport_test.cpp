@@ -41,7 +41,9 @@ std::uint16_t closed_port() {
 TransportOptions isolated(proxy::SystemProxy system = {}) {
   TransportOptions options;
   options.environment = [](const char*) { return std::optional<std::string>(); };
-  options.system_settings = [system] { return system; };
+  options.system_settings = [system](const proxy::ProxyRequest& request) {
+    return system.choice_for(request);
+  };
   return options;
 }
 

@@ -35,13 +35,16 @@ TransportOptions with_environment(std::map<std::string, std::string> variables) 
     if (it == variables.end()) return std::nullopt;
     return it->second;
   };
-  options.system_settings = [] { return proxy::SystemProxy{}; };
+  options.system_settings = [](const proxy::ProxyRequest&) { return proxy::SystemChoice{}; };
   return options;
 }
 
 TransportOptions with_system(proxy::MacSettings settings) {
   TransportOptions options = with_environment({});
-  options.system_settings = [system = proxy::from_mac(settings)] { return system; };
+  options.system_settings = [system =
+                                 proxy::from_mac(settings)](const proxy::ProxyRequest& request) {
+    return system.choice_for(request);
+  };
   return options;
 }
 
@@ -143,17 +146,26 @@ TEST(ProxyRoute, GnomeSettingsAloneChooseTheProxy) {
   auto tinyproxy = started(ProxyProgram::Tinyproxy);
   ASSERT_TRUE(tinyproxy);
   using platform::proxy_settings::ProxyMode;
+  // GNOME's own rules: an IPv6 range exempts the mapped address, and the HTTP proxy alone
+  // serves https URLs too.
   const auto written = testing_support::write_gnome_proxy(
       {.mode = ProxyMode::Manual,
-       .ignore_hosts = {"localhost", "127.0.0.0/8", "::1", "::ffff:127.0.0.1"},
+       .ignore_hosts = {"localhost", "127.0.0.0/8", "::1", "::ffff:127.0.0.0/104"},
        .http = {"127.0.0.1", tinyproxy->port()}});
   ASSERT_TRUE(written) << written.error();
   HttpServer server;
   // No proxy variable; the system settings as the program reads them.
   TransportOptions options = with_environment({});
-  options.system_settings = &proxy::SystemProxy::current;
+  options.system_settings = &proxy::system_choice;
   const AgentTransport transport(options);
   expect_named_proxied_and_mapped_direct(transport, server);
+  std::string url = server.url_for_host(kHost, "/v0/metadata.list_datasets");
+  url.replace(0, 4, "https");
+  // The test server speaks no TLS: the handshake fails once the tunnel carried the hello.
+  ASSERT_FALSE(transport.send({.url = url}));
+  const auto unreadable = server.unreadable();
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0].at(0), '\x16');  // a TLS handshake record
 }
 
 }  // namespace

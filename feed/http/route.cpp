@@ -52,19 +52,15 @@ bool is_loopback_host(std::string_view raw_host) {
 }
 
 Route route_for(std::string_view url, bool has_environment_proxy,
-                const std::function<proxy::SystemProxy()>& system_settings) {
+                const SystemSettings& system_settings) {
   const auto parts = url_parts(url);
   if (!parts) return route::Direct{};
   if (is_loopback_host(parts->host)) return route::Loopback{};
   if (has_environment_proxy) return route::Environment{};
-  const proxy::SystemProxy settings = system_settings();
-  auto entry = settings.entry_for(parts->scheme == "https");
-  if (!entry) {
-    if (settings.automatic) return route::Automatic{};
-    return route::Direct{};
-  }
-  if (settings.bypasses(parts->host)) return route::Direct{};
-  return route::System{std::move(*entry)};
+  auto choice = system_settings({url, parts->scheme == "https", parts->host});
+  if (choice.server) return route::System{std::move(*choice.server)};
+  if (choice.automatic) return route::Automatic{};
+  return route::Direct{};
 }
 
 std::string routed_failure(const Route& route, std::string client_text) {

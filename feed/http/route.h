@@ -51,14 +51,16 @@ std::optional<UrlParts> url_parts(std::string_view url, bool assume_http = false
 // whose first byte is 127, or the IPv6 literal ::1.
 bool is_loopback_host(std::string_view host);
 
+// Where the system settings send a request (proxy::system_choice, or a test's own).
+using SystemSettings = std::function<proxy::SystemChoice(const proxy::ProxyRequest&)>;
+
 // The route of a request for `url`: Loopback for a loopback host whatever else is set;
 // otherwise Environment when the transport has an environment proxy; otherwise the
-// system settings decide, read through `system_settings` (called only then): their entry
-// for the URL's scheme, Direct when the host is exempt or no entry applies, Automatic
-// instead of Direct when they use an automatic configuration. A URL that does not parse
-// or has no host is Direct.
+// system settings decide, asked through `system_settings` (called only then): System
+// through the proxy they choose, else Automatic when they note an automatic
+// configuration, else Direct. A URL that does not parse or has no host is Direct.
 Route route_for(std::string_view url, bool has_environment_proxy,
-                const std::function<proxy::SystemProxy()>& system_settings);
+                const SystemSettings& system_settings);
 
 // The failure text of a request on `route`, from the HTTP client's text: for System
 // "<text>, through the system proxy at <host:port>", for Automatic a hint to set

@@ -34,10 +34,10 @@ struct CountingSettings {
                        {"SOCKSEnable", 1},
                        {"SOCKSProxy", "socks.corp"},
                        {"ExceptionsList", std::vector<std::string>{"*.internal"}}});
-  std::function<SystemProxy()> source() {
-    return [this] {
+  SystemSettings source() {
+    return [this](const proxy::ProxyRequest& request) {
       ++reads;
-      return settings;
+      return settings.choice_for(request);
     };
   }
 };

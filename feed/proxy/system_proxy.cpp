@@ -56,8 +56,6 @@ SystemProxy from_mac(const MacSettings& settings) {
   return out;
 }
 
-SystemProxy SystemProxy::current() { return from_mac(read_system_settings()); }
-
 std::optional<ProxyServer> SystemProxy::entry_for(bool is_https) const {
   const auto& own = is_https ? https : http;
   if (own) return own;
@@ -74,6 +72,13 @@ bool SystemProxy::bypasses(std::string_view raw_host) const {
     if (exception_matches(pattern, host)) return true;
   }
   return false;
+}
+
+SystemChoice SystemProxy::choice_for(const ProxyRequest& request) const {
+  auto entry = entry_for(request.is_https);
+  if (!entry) return {.automatic = automatic};
+  if (bypasses(request.host)) return {};
+  return {.server = std::move(entry)};
 }
 
 }  // namespace feed::proxy

@@ -1,6 +1,6 @@
-// macOS: the proxy dictionary of SystemConfiguration, turned into plain data. Keys that
-// are not strings, numbers that do not fit 64 bits and values of other types are left
-// out; arrays keep their string elements only.
+// macOS: the proxy dictionary of SystemConfiguration, turned into plain data and read by
+// from_mac. Keys that are not strings, numbers that do not fit 64 bits and values of other
+// types are left out; arrays keep their string elements only.
 #if defined(__APPLE__)
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -58,8 +58,6 @@ std::optional<MacValue> value_of(CFTypeRef value) {
   return std::nullopt;
 }
 
-}  // namespace
-
 MacSettings read_system_settings() {
   MacSettings out;
   CFDictionaryRef dictionary = SCDynamicStoreCopyProxies(nullptr);
@@ -76,6 +74,12 @@ MacSettings read_system_settings() {
   }
   CFRelease(dictionary);
   return out;
+}
+
+}  // namespace
+
+SystemChoice system_choice(const ProxyRequest& request) {
+  return from_mac(read_system_settings()).choice_for(request);
 }
 
 }  // namespace feed::proxy

@@ -3,8 +3,8 @@
 // keys "mode", "autoconfig-url" and "ignore-hosts", and the schemas
 // org.gnome.system.proxy.http, .https and .socks, each with "host" and "port".
 //
-// The values are read as they stand, with no rule of our own applied: what they mean for
-// a request is decided by the caller. A machine without the schema has no settings. GSettings
+// The values are read as they stand, with no rule of our own applied (manual_proxy.h
+// applies them to a request as GNOME does). A machine without the schema has no settings. GSettings
 // ends the process on an unknown schema, a missing key or a value of another type; here
 // each schema is looked up first and each key's type checked before it is read, so a
 // missing or different schema only leaves its values out (their defaults below). Without a
