@@ -19,17 +19,19 @@
 #include "engine/market/timestamp.h"
 #include "engine/types/option_type.h"
 #include "platform/json/codec.h"
+#include "platform/unicode/text.h"
 #include "thetadata/text.h"
 #include "thetadata/theta_error.h"
 
 namespace thetadata {
 
 // A JSON string member read with `Parse` the moment it is met. The text itself is kept only
-// when it means nothing, for the message that names it.
+// when it means nothing, for the message that names it, and then as messages quote outside
+// input (platform::unicode::excerpt): a megabyte of text makes a message of 300 code points.
 template <class T, auto Parse>
 struct ParsedText {
   std::optional<T> value;
-  std::string bad;  // the text as received, when `value` is empty
+  std::string bad;  // the text as a message quotes it, when `value` is empty
 };
 
 using DateText = ParsedText<engine::market::DayNumber, parse_date>;
@@ -43,7 +45,7 @@ struct ParsedTextCodec {
     auto s = c.read_string();
     if (!s) return std::unexpected(s.error());
     out.value = Parse(*s);
-    if (!out.value) out.bad.assign(*s);
+    if (!out.value) out.bad = platform::unicode::excerpt(*s);
     return {};
   }
 };

@@ -44,7 +44,7 @@ namespace v3 {
 // hour (0 to 23) and minute (0 to 59) each an unsigned decimal integer with an optional
 // "+"; whatever follows a second colon (seconds, fractions, a zone) is not examined, so
 // 09:30:59.999 is minute 570. Fails with the "parse" error "bad timestamp {text}", the
-// text exactly as received.
+// text as received (a long one cut as platform::unicode::excerpt cuts it).
 std::expected<engine::market::Timestamp, ThetaError> parse_timestamp(std::string_view text);
 
 // The same test without building the error: for readers that report later.

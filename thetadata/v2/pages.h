@@ -29,9 +29,10 @@ namespace thetadata::v2 {
 // ...]}. A tick gives a row at (element 9 as the date, element 0 as the minute) with bid
 // element 3 and ask element 7; the contract gives expiry, strike / 1000 and right.
 // Failures, in page order, contract by contract: "bad expiration {}" (the integer as
-// received; its low 32 bits are read as YYYYMMDD) and "bad right {}", even for a contract
-// without ticks; then per tick "short quote tick of {} fields" (fewer than 10) and "bad date
-// {}" (element 9 as format_number shows it).
+// received; its low 32 bits are read as YYYYMMDD) and "bad right {}" (the text, a long one
+// cut as platform::unicode::excerpt cuts it), even for a contract without ticks; then per
+// tick "short quote tick of {} fields" (fewer than 10) and "bad date {}" (element 9 as
+// format_number shows it).
 // The rows are appended to `rows`; on failure `rows` is left as it was.
 std::expected<void, ThetaError> parse_quotes(std::string_view page,
                                              std::vector<feed::QuoteRow>& rows);
@@ -60,7 +61,8 @@ std::expected<std::vector<feed::assemble::UnderlyingPrice>, ThetaError> parse_pr
 // bits), or a string holding a signed 32-bit integer with white space around it allowed
 // ("20240119", " +20240119 "; not "2024-01-19"), read as YYYYMMDD. Anything else fails with
 // "bad expiration {}" and the value as compact JSON (a string in double quotes), except
-// that a number with a fraction or an exponent shows one ("20240119.0").
+// that a number with a fraction or an exponent shows one ("20240119.0"), cut as
+// platform::unicode::excerpt cuts a long text.
 std::expected<engine::market::DayNumber, ThetaError> expiration_day(
     const platform::json::Value& value);
 

@@ -13,8 +13,9 @@
 // expiration (parse_date) and its right from parse_right, tested in that order; strike,
 // bid and ask are copied unchanged (dollars; the client judges them). The first row in
 // page order whose texts fail ends the reading with "bad timestamp {}", "bad expiration
-// {}" or "bad right {}", the text as received; a grouped record with an empty `data`
-// gives no row and its contract's texts are not examined.
+// {}" or "bad right {}", the text as received (a long one cut as platform::unicode::excerpt
+// cuts it: 300 code points, then "…"); a grouped record with an empty `data` gives no row
+// and its contract's texts are not examined.
 //
 // Rows keep the order of the page. Pure; callable from any thread.
 #pragma once

@@ -25,13 +25,14 @@ enum class PricePage {
 // The points of a price page, in page order, each (timestamp, the price its kind names). A
 // record without that price fails with "price row carries neither price nor close" (an
 // index) or "price row carries no open" (a stock bar), its timestamp unexamined; a bad
-// timestamp with "bad timestamp {}". The value is not judged here (assembly ignores prices
-// that are not above zero).
+// timestamp with "bad timestamp {}" (each text quoted as platform::unicode::excerpt cuts
+// it). The value is not judged here (assembly ignores prices that are not above zero).
 std::expected<std::vector<feed::assemble::UnderlyingPrice>, ThetaError> parse_prices(
     std::string_view page, PricePage kind);
 
 // The expiration days of a list page, in page order, duplicates kept; an expiration that is
-// not a date (parse_date) fails with "bad expiration {}", the text as received.
+// not a date (parse_date) fails with "bad expiration {}", the text as received (a long one
+// cut as platform::unicode::excerpt cuts it).
 std::expected<std::vector<engine::market::DayNumber>, ThetaError> parse_expirations(
     std::string_view page);
 
