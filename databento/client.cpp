@@ -51,9 +51,9 @@ std::int64_t eastern_instant(std::int64_t day, std::int64_t minute) {
 // the end of the range the answer covers (earlier than `end` when cut short).
 template <class Add>
 std::expected<std::int64_t, DatabentoError> read_range(const Client& client,
-                                               const feed::ChainRequest& request,
-                                               std::string_view schema, std::int64_t start,
-                                               std::int64_t end, Add add) {
+                                                       const feed::ChainRequest& request,
+                                                       std::string_view schema, std::int64_t start,
+                                                       std::int64_t end, Add add) {
   auto answer = client.stream(request, schema, start, end);
   if (!answer) return std::unexpected(std::move(answer.error()));
   while (answer->lines) {
@@ -113,13 +113,18 @@ std::expected<Client::Stream, DatabentoError> Client::stream(const feed::ChainRe
     }
     std::string detail = detail_of(*body);
     if (detail.size() > kShortestClampDetail && ++clamps <= kMaxClamps) {
-      // The API refuses a range reaching past the data it holds, naming where it ends.
-      if (const auto named = refusal::first_named_time(detail)) {
+      // The API refuses a range reaching past the data it holds, naming where that data
+      // ends: as the dataset's available end, or as the first time its words name.
+      const std::optional<std::int64_t> available = refusal::available_end(*body, detail);
+      if (const auto named = available ? available : refusal::first_named_time(detail)) {
         const std::int64_t before = *named - 1;
         if (start < before && before < end) {
           end = before;
           continue;
         }
+        // Nothing of the range is published yet (a day not yet out, or still to come):
+        // the answer covers none of it, cut short at its start.
+        if (available && before <= start) return Stream{.lines = std::nullopt, .end = start};
       }
     }
     return std::unexpected(ApiError{.status = status, .detail = std::move(detail)});

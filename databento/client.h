@@ -5,8 +5,8 @@
 // ("cbbo-1m"), both as zstd-compressed JSON lines streamed as they arrive, and turns them
 // into snapshots whose underlying price is estimated from put-call parity of the options
 // themselves (databento::WindowChain; a contract's quote stands from its record until its
-// next one, within the day and the range the answer covered). The loading pipeline makes one client per load and
-// asks it for one day at a time.
+// next one, within the day and the range the answer covered). The loading pipeline makes
+// one client per load and asks it for one day at a time.
 //
 // Requests go to "<base URL>/v0/timeseries.get_range" as a form POST (databento::get_range)
 // with HTTP Basic authentication, the API key as the user name. The protocol, all in
@@ -15,10 +15,15 @@
 //     letter case) are an empty answer, not an error;
 //   - statuses 429, 502, 503 and 504 are retried up to three times per call, pausing 0.5,
 //     1.0 and 1.5 s through the client's sleeper;
-//   - a refusal whose detail names a time inside the range (YYYY-MM-DD HH:MM:SS, with a
-//     space or a "T") is resent with the range ending one second before that time, for
-//     the first three refusals with a detail of more than 18 bytes in a call; the answer
-//     then covers a range cut short, which the caller is told (see Stream::end);
+//   - a refusal that names where the API's data ends inside the range is resent with the
+//     range ending one second before that time, for the first three refusals with a
+//     detail of more than 18 bytes in a call; the answer then covers a range cut short,
+//     which the caller is told (see Stream::end). The time is the dataset's available end
+//     where the refusal names one (refusal::available_end), else the first time its
+//     detail names (YYYY-MM-DD HH:MM:SS, with a space or a "T"). An available end that
+//     leaves nothing of the range (at or before one second after its start: a day not yet
+//     published, or one to come) is an answer without data that covers none of the range,
+//     cut short at its start;
 //   - every other refusal is the error kind "api" with the status and the refusal's words
 //     (databento::detail_of); a failure of the transport or of reading a body is the kind
 //     "unreachable" and is not retried.
@@ -64,10 +69,10 @@ struct ClientOptions {
 // A window's snapshots, and whether they may be cut short.
 struct FetchedChain {
   std::vector<engine::market::Snapshot> snapshots;  // in time order
-  // True when a refusal naming a time inside a requested range made the client resend it
-  // ending before that time: the window may lack its last bars even for a day long past,
-  // so it counts as complete only once its last bar reaches the session's end, like a day
-  // still being traded.
+  // True when an answer covered a requested range only in part or not at all (a refusal
+  // naming where the API's data ends, inside the range or before it): the window may lack
+  // its last bars, or all of a day, even for a day long past, so it counts as complete
+  // only once its last bar reaches the session's end, like a day still being traded.
   bool clamped = false;
 };
 
@@ -77,7 +82,8 @@ class Client {
   struct Stream {
     // The answer's lines; nothing when the API has no data for the range.
     std::optional<feed::http::BodyLines> lines;
-    // The end of the range the answer covers: the requested end, or earlier after a clamp.
+    // The end of the range the answer covers: the requested end, or earlier after a clamp
+    // (the start itself when the answer covers none of the range).
     std::int64_t end = 0;
   };
 

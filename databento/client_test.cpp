@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "databento/detail.h"
 #include "feed/http/agent_transport.h"
 #include "testing/chain_text.h"
 #include "testing/fake_databento.h"
@@ -72,6 +73,27 @@ std::string render(const std::vector<engine::market::Snapshot>& chain,
   return render(picked);
 }
 
+// An instant in UTC as strftime writes it in `format`.
+std::string utc_words(std::int64_t seconds, const char* format) {
+  const std::time_t t = seconds;
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[48];
+  std::strftime(text, sizeof text, format, &parts);
+  return text;
+}
+
+// A refusal of a range reaching past the data the API holds, in its current form: `words`
+// as the message, and the available end in the payload when given.
+ScriptedAnswer past_the_available_end(const std::string& words,
+                                      std::optional<std::int64_t> available_end) {
+  const std::string payload =
+      available_end ? R"({"dataset":"OPRA.PILLAR","available_end":")" +
+                          utc_words(*available_end, "%Y-%m-%dT%H:%M:%S.000000000Z") + R"("})"
+                    : "{}";
+  return object_refusal(422, "data_start_after_available_end", words, payload);
+}
+
 class ClientTest : public ::testing::Test {
  protected:
   ClientTest()
@@ -108,8 +130,8 @@ TEST_F(ClientTest, PullsADayOfDefinitionsThenQuotesAsTheApiWritesThem) {
   api_.add("definition", kMidnight + 3, R"({"hd":{"instrument_id":14,"rtype":19}})");
   api_.add("definition", kMidnight + 4, definition_line(15, "SPX   240308C04500000", kMidnight));
   api_.add("definition", kMidnight + 5, definition_line(16, "SPXW  240315P04510000", kMidnight));
-  // Quotes: the bar before the session, unknown ids, an undefined price, a record timed by
-  // its event only, a blank line, and the session's last bar.
+  // Quotes: the bar before the session, unknown ids, an empty bid side (the undefined
+  // price), a record timed by its event only, a blank line, and the session's last bar.
   api_.add("cbbo-1m", at(570), quote_line(11, at(570), 9, 10));
   api_.add("cbbo-1m", at(571), quote_line(11, at(571), 10, 11));
   api_.add("cbbo-1m", at(571), quote_line(12, at(571), 4, 5));
@@ -131,7 +153,7 @@ TEST_F(ClientTest, PullsADayOfDefinitionsThenQuotesAsTheApiWritesThem) {
   // Every bar of the session from the first quote on, the quiet ones carrying the latest.
   ASSERT_EQ(fetched->snapshots.size(), 391u);
   EXPECT_EQ(render(fetched->snapshots, {570, 571, 959, 960}),
-            "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+            "570 4506 [4500 0C 10/11] [4500 0P 4/5] [4510 7P 0/3]\n"
             "571 4506 [4500 0C 10/11] [4500 0P 4/5] [4510 7P 2.5/3]\n"
             "959 4506 [4500 0C 10/11] [4500 0P 4/5] [4510 7P 2.5/3]\n"
             "960 4520.43 [4500 0C 20/21] [4500 0P 0.05/0.1] [4510 7P 2.5/3]\n");
@@ -263,10 +285,7 @@ TEST_F(ClientTest, ARangeIsClampedAtMostThreeTimesPerRequest) {
   const std::int64_t start = at(570);
   const std::int64_t end = at(962);
   const auto naming = [](std::int64_t seconds) {
-    const std::time_t t = seconds;
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::gmtime(&t));
-    return refusal(422, std::string("data ends at ") + text);
+    return refusal(422, "data ends at " + utc_words(seconds, "%Y-%m-%d %H:%M:%S"));
   };
   // Three clamps and a retry in between succeed; a fourth clamp fails.
   api_.enqueue(naming(at(900)));
@@ -293,6 +312,83 @@ TEST_F(ClientTest, ARangeIsClampedAtMostThreeTimesPerRequest) {
             "21:02:00 19:59:59 19:59:59 18:19:59 16:39:59 "  // retried, then clamped twice
             "21:02:00 19:59:59 18:19:59 16:39:59 "           // the fourth clamp refused
             "21:02:00 21:02:00 ");
+}
+
+// Where a refusal names the dataset's available end (in its payload, or in its words
+// after "available end"), that time counts, not the query's own time that the words name
+// first. At or before the range's start, or leaving nothing of it once clamped, the answer
+// covers none of the range; inside it, the range is clamped; past it, or where no
+// available end is named and the first time does not fall inside, the refusal fails.
+TEST_F(ClientTest, AnAvailableEndAtOrBeforeTheStartCoversNoneOfTheRange) {
+  const std::int64_t start = at(570);
+  const std::int64_t end = at(962);
+  const auto in_words = [](std::int64_t seconds) {
+    return utc_words(seconds, "%Y-%m-%d %H:%M:%S+00:00");
+  };
+  const std::string starts = "`start` in query ('" + in_words(start) +
+                             "') was after the available end of dataset OPRA.PILLAR";
+  const std::string ends =
+      "`end` in query ('" + in_words(end) + "') was after the available end of dataset OPRA.PILLAR";
+  const auto words = [&](const std::string& query, std::int64_t available) {
+    return query + " ('" + in_words(available) + "').";
+  };
+  const struct {
+    const char* what;
+    ScriptedAnswer answer;
+    std::optional<std::int64_t> covered_to;  // nothing: the refusal fails
+  } cases[] = {
+      {"before the start", past_the_available_end(words(starts, at(300)), at(300)), start},
+      {"at the start", past_the_available_end(words(starts, start), start), start},
+      {"a second after the start", past_the_available_end(words(starts, start + 1), start + 1),
+       start},
+      {"before the start, in the words only",
+       past_the_available_end(words(starts, at(300)), std::nullopt), start},
+      {"before the start in the payload, inside in the words",
+       past_the_available_end(words(ends, at(900)), at(300)), start},
+      {"inside", past_the_available_end(words(ends, at(900)), at(900)), at(900) - 1},
+      {"inside, in the words only", past_the_available_end(words(ends, at(900)), std::nullopt),
+       at(900) - 1},
+      {"past the end", past_the_available_end(words(ends, at(1000)), at(1000)), std::nullopt},
+      {"named nowhere", past_the_available_end(starts + ".", std::nullopt), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    api_.enqueue(c.answer);
+    const std::size_t asked = api_.queries().size();
+    const auto answer = client_.stream(day_request(), "cbbo-1m", start, end);
+    if (!c.covered_to) {
+      ASSERT_FALSE(answer) << c.what;
+      EXPECT_EQ(answer.error(), DatabentoError(ApiError{422, detail_of(c.answer.body)})) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(answer) << c.what << ": " << platform::json::to_text(answer.error());
+    EXPECT_EQ(answer->end, *c.covered_to) << c.what;
+    // Covering none, the answer has no lines and nothing more is asked; clamped, the range
+    // that is left is asked for.
+    const bool clamped = *c.covered_to != start;
+    EXPECT_EQ(answer->lines.has_value(), clamped) << c.what;
+    EXPECT_EQ(api_.queries().size() - asked, clamped ? 2u : 1u) << c.what;
+  }
+  EXPECT_TRUE(pauses_.empty());
+}
+
+// The API holds definitions up to 05:00 Eastern of March 8 and no quotes of that day yet:
+// it refuses the day's quotes, and the definitions of March 9, a day still to come, as
+// starting after the available end. Both ranges are cut short at their start: no bars,
+// and the window is reported cut short.
+TEST_F(ClientTest, DaysPastThePublishedEndAreCutShortAtTheirStart) {
+  hold_a_small_day();
+  api_.set_available_until(at(300));
+  feed::ChainRequest two_days = day_request();
+  two_days.end = k20240308 + 1;
+  const auto fetched = client_.snapshots(two_days);
+  ASSERT_TRUE(fetched) << platform::json::to_text(fetched.error());
+  EXPECT_TRUE(fetched->clamped);
+  EXPECT_TRUE(fetched->snapshots.empty());
+  EXPECT_EQ(render(api_.queries()),
+            "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
+            "definition 2024-03-08T05:00:00Z 2024-03-08T09:59:59Z\n"
+            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:02:00Z\n"
+            "definition 2024-03-09T05:00:00Z 2024-03-10T05:00:00Z\n");
 }
 
 TEST_F(ClientTest, BrokenAnswersEndTheFetchWithTheirError) {

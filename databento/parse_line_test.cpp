@@ -57,21 +57,21 @@ TEST(ParseLine, ReadsAQuoteBarRecord) {
 }
 
 TEST(ParseLine, KeepsWhatAQuoteLineLeavesOutAbsent) {
-  // An undefined price, a null bid, no symbol, no ts_recv: read, and left for the caller to
-  // skip.
+  // An undefined price, a null bid, no symbol, no ts_recv: read as absent (an absent bid
+  // beside an ask is the bid 0), and left for the caller to skip.
   const Record undefined =
       parsed(R"({"hd":{"ts_event":1709908260000000000,"instrument_id":7},)"
              R"("levels":[{"bid_px":"9223372036854775807","ask_px":"12800000000"}]})");
   EXPECT_EQ(undefined.ts_recv, std::nullopt);
   EXPECT_EQ(undefined.utc_seconds(), k20240308At143100);
-  EXPECT_EQ(undefined.market(), std::nullopt);
+  EXPECT_EQ(undefined.market(), (BidAsk{.bid = 0, .ask = 12.8}));
 
   const Record null_bid =
       parsed(R"({"hd":{"instrument_id":7,"ts_event":null},"ts_recv":null,"raw_symbol":null,)"
              R"("levels":[{"bid_px":null,"ask_px":128e8}]})");
   ASSERT_TRUE(null_bid.first_level);
   EXPECT_EQ(null_bid.first_level->bid_px, std::nullopt);
-  EXPECT_EQ(null_bid.market(), std::nullopt);
+  EXPECT_EQ(null_bid.market(), std::nullopt);  // a float is dollars: 1.28e10 is no price
   EXPECT_EQ(null_bid.utc_seconds(), std::nullopt);
 
   const Record no_levels = parsed(R"({"hd":{"instrument_id":7},"levels":[]})");

@@ -72,10 +72,11 @@ class WindowChain {
   // request's grid (the session's start plus whole intervals, up to its end and the end of
   // the day's range) from its first kept record on, when the bar has a spot: every contract
   // quoted then (its latest record, the later line of two stamped in the same minute, has
-  // a two-sided quote), in the order the contracts were first quoted that day; a latest
-  // record without a two-sided quote leaves its contract unquoted. For parity, a quote whose
-  // ask is positive gives its side of its expiry and strike the mid (ask + max(bid, 0)) / 2;
-  // the bar's spot is parity::parity_spots of those mids, and the bar is assembled with it
+  // a quote: dbn::Record::market, so an empty bid side is the bid 0), in the order the
+  // contracts were first quoted that day; a latest record without an ask price leaves its
+  // contract unquoted. For parity, a quote whose ask is positive gives its side of its
+  // expiry and strike the mid (ask + max(bid, 0)) / 2 (a one-sided quote too); the bar's
+  // spot is parity::parity_spots of those mids, and the bar is assembled with it
   // (feed::assemble::assemble), carrying the request's rate and dividend yield. Hands over
   // what the object gathered: call it once, at the end of the window.
   std::vector<engine::market::Snapshot> snapshots();
@@ -91,7 +92,7 @@ class WindowChain {
   };
 
   // One kept quote record of the day: its contract (its place in by_id_), the bar its stamp
-  // labels, and its bid and ask when it has a two-sided quote.
+  // labels, and its bid and ask when it has a quote (dbn::Record::market).
   struct Quoted {
     std::uint32_t contract;
     engine::market::MinuteOfDay bar;

@@ -10,8 +10,11 @@
 namespace databento {
 namespace {
 
+using testing_support::fake_databento::bidless_quote_line;
 using testing_support::fake_databento::definition_line;
+using testing_support::fake_databento::empty_quote_line;
 using testing_support::fake_databento::event_timed_quote_line;
+using testing_support::fake_databento::PriceForm;
 using testing_support::fake_databento::quote_line;
 
 constexpr engine::market::DayNumber k20240308 = 19790;  // a winter day: Eastern is UTC-5
@@ -194,15 +197,37 @@ TEST(WindowChain, ParityTakesEachSidesLatestMidWhateverTheOrderOfBars) {
   define(chain, 4, "SPXW  240308P04490000");
   quote(chain, quote_line(3, at(602), 15, 15));
   quote(chain, quote_line(4, at(602), 5, 5));
-  // A one-sided or unpriced latest record leaves its contract without a quote or a mid.
+  // A latest record without an ask price leaves its contract without a quote or a mid.
   quote(chain, R"({"ts_recv":")" + std::to_string(at(603) * 1'000'000'000) +
-                   R"(","hd":{"instrument_id":1},"levels":[{"bid_px":"9223372036854775807",)"
-                   R"("ask_px":"2000000000"}]})");
+                   R"(","hd":{"instrument_id":1},"levels":[{"bid_px":"2000000000",)"
+                   R"("ask_px":"9223372036854775807"}]})");
   quote(chain, quote_line(2, at(603), 1, 2));
   EXPECT_EQ(render(chain.snapshots()),
             "600 4511.95 [4500 0C 11/13] [4500 0P 0/0.1]\n"
             "601 4500 [4500 0C 20/20] [4490 0C 15/15] [4490 0P 5/5]\n"
             "602 4500 [4500 0P 1/2] [4490 0C 15/15] [4490 0P 5/5]\n");
+}
+
+// A market without a bid, as Databento writes it (the undefined price, null under
+// pretty_px, with size 0), is the quote bid 0 with its ask: kept at its bar, carried over
+// quiet minutes and paired at its mid, so a bar whose only pair is one-sided keeps its
+// spot. A record without an ask leaves its contract unquoted from its bar on.
+TEST(WindowChain, AOneSidedQuoteIsTheBidZeroWithItsAsk) {
+  const feed::ChainRequest req = request(3660, 1, /*session_end=*/602);
+  WindowChain chain(req);
+  start_with_the_4500_pair(chain);
+  define(chain, 3, "SPXW  240308C04490000");
+  define(chain, 4, "SPXW  240308P04490000");
+  quote(chain, quote_line(1, at(601), 1, 1.5));
+  quote(chain, bidless_quote_line(2, at(601), 0.5));  // the put, quiet at bar 601
+  quote(chain, bidless_quote_line(1, at(602), 3, PriceForm::Pretty));
+  quote(chain, empty_quote_line(2, at(603)));
+  quote(chain, quote_line(3, at(603), 11, 12));
+  quote(chain, quote_line(4, at(603), 1, 2));
+  EXPECT_EQ(render(chain.snapshots()),
+            "600 4501 [4500 0C 1/1.5] [4500 0P 0/0.5]\n"
+            "601 4501.25 [4500 0C 0/3] [4500 0P 0/0.5]\n"
+            "602 4500 [4500 0C 0/3] [4490 0C 11/12] [4490 0P 1/2]\n");
 }
 
 // Lines come in time order; one that does not counts at its own minute all the same, the

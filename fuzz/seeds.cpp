@@ -168,6 +168,13 @@ void databento_seeds(const std::filesystem::path& out) {
         day + "--\n" + definition_line(1, "SPXW  240311C05100000", at(1440)) + "\n--\n" +
             quote_line(1, at(1440 + 600), 9, 9.5) + "\n");
   write(out / "json" / "seed-databento-quote", quote_line(1, at(571), 12.5, 13));
+  // A far wing without a bid, in both price forms, and a record with both sides empty.
+  write(out / "databento" / "seed-one-sided",
+        definition_line(1, "SPXW  240308C05300000", at(0)) + "\n" +
+            definition_line(2, "SPXW  240308P05300000", at(0)) + "\n--\n" +
+            quote_line(1, at(571), 0.1, 0.15) + "\n" + bidless_quote_line(2, at(571), 0.05) + "\n" +
+            bidless_quote_line(1, at(572), 0.1, PriceForm::Pretty) + "\n" +
+            empty_quote_line(2, at(573)) + "\n");
 }
 
 void json_seeds(const std::filesystem::path& out) {

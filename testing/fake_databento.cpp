@@ -71,13 +71,32 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
-std::string utc_text(std::int64_t seconds) {
+std::string formatted(std::int64_t seconds, const char* format) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm parts{};
   gmtime_r(&t, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  char text[48];
+  std::strftime(text, sizeof text, format, &parts);
   return text;
+}
+
+// A time as the API's messages write it: "2025-02-20 13:00:00+00:00".
+std::string message_time(std::int64_t seconds) {
+  return formatted(seconds, "%Y-%m-%d %H:%M:%S+00:00");
+}
+
+// A time as the payloads of its refusals write it: "2025-02-20T13:00:00.000000000Z".
+std::string payload_time(std::int64_t seconds) {
+  return formatted(seconds, "%Y-%m-%dT%H:%M:%S.000000000Z");
+}
+
+// The payload of a refusal of `query` for data past `available_end`.
+std::string availability_payload(const FakeDatabento::Query& query, std::int64_t available_end) {
+  return "{\"dataset\":" + json_string(query.dataset) +
+         ",\"start\":" + json_string(payload_time(query.start)) +
+         ",\"end\":" + json_string(payload_time(query.end)) +
+         ",\"available_start\":\"2023-03-28T00:00:00.000000000Z\",\"available_end\":" +
+         json_string(payload_time(available_end)) + "}";
 }
 
 }  // namespace
@@ -93,9 +112,8 @@ ScriptedAnswer object_refusal(std::uint16_t status, std::string_view case_name,
   return ScriptedAnswer{
       .status = status,
       .headers = {{"Content-Type", "application/json"}},
-      .body = "{\"detail\":{\"case\":" + json_string(case_name) +
-              ",\"message\":" + json_string(message) +
-              ",\"status_code\":" + std::to_string(status) +
+      .body = "{\"detail\":{\"case\":" + json_string(case_name) + ",\"message\":" +
+              json_string(message) + ",\"status_code\":" + std::to_string(status) +
               ",\"docs\":\"https://databento.com/docs/api-reference-historical\",\"payload\":" +
               std::string(payload) + "}}"};
 }
@@ -232,16 +250,22 @@ ScriptedAnswer FakeDatabento::answer(const RecordedRequest& request) {
   }
   queries_.push_back(query);
   if (next_scripted_ < scripted_.size()) return scripted_[next_scripted_++];
+  if (available_until_ && query.start >= *available_until_) {
+    // The message names the query's own start first.
+    return object_refusal(422, "data_start_after_available_end",
+                          "`start` in query ('" + message_time(query.start) +
+                              "') was after the available end of dataset " + query.dataset + " ('" +
+                              message_time(*available_until_) + "').",
+                          availability_payload(query, *available_until_));
+  }
   if (available_until_ && query.end > *available_until_) {
-    const std::string available = utc_text(*available_until_) + "+00:00";
-    const std::string end = utc_text(query.end) + "+00:00";
     return object_refusal(
         422, "data_end_after_available_end",
-        "The dataset " + query.dataset + " has data available up to '" + available +
-            "'. The `end` in the query ('" + end +
+        "The dataset " + query.dataset + " has data available up to '" +
+            message_time(*available_until_) + "'. The `end` in the query ('" +
+            message_time(query.end) +
             "') is after the available range. Try requesting with an earlier `end`.",
-        "{\"dataset\":" + json_string(query.dataset) + ",\"end\":" + json_string(end) +
-            ",\"available_end\":" + json_string(available) + "}");
+        availability_payload(query, *available_until_));
   }
   std::string text;
   for (const Held& held : held_) {

@@ -16,9 +16,12 @@
 // at first); such a request is kept in dataset_lists().
 //
 // Scripted answers (enqueue) go before the data, in order, to well-formed requests: the
-// refusals, rate limits and broken bodies of a test. available_until() makes the fake
-// refuse ranges that end after a given time with status 422 naming that time in the
-// message of an object `detail`, as the API does for data it does not hold yet.
+// refusals, rate limits and broken bodies of a test. set_available_until() makes the fake
+// refuse, as the API does for data it does not hold yet, with status 422 and an object
+// `detail` whose payload names that time as `available_end`: a range that starts at or
+// after it as "data_start_after_available_end" (its message naming the query's start
+// first, then the available end), one that ends after it as
+// "data_end_after_available_end" (its message naming the available end first).
 //
 // Every member function is thread-safe; requests are answered on the server's threads.
 #pragma once
@@ -71,7 +74,8 @@ class FakeDatabento {
   // Bodies are compressed in zstd frames of at most `bytes` bytes of text each.
   void set_frame_bytes(std::size_t bytes);
 
-  // Ranges ending after `utc_seconds` are refused with 422 naming that time.
+  // Ranges ending after `utc_seconds` are refused with 422 naming that time as the
+  // dataset's available end.
   void set_available_until(std::int64_t utc_seconds);
 
   void enqueue(ScriptedAnswer answer);

@@ -1,6 +1,8 @@
 #include "testing/fake_databento_lines.h"
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 namespace testing_support::fake_databento {
 namespace {
@@ -16,10 +18,32 @@ std::string header(std::uint32_t instrument_id, std::int64_t event_nanos, int rt
          R"(,"publisher_id":30,"instrument_id":)" + std::to_string(instrument_id) + "}";
 }
 
-std::string quote_members(double bid, double ask) {
-  return R"("price":"9223372036854775807","size":0,"side":"N","flags":0,"levels":[{"bid_px":)" +
-         nanodollars(bid) + R"(,"ask_px":)" + nanodollars(ask) +
-         R"(,"bid_sz":12,"ask_sz":7,"bid_pb":30,"ask_pb":30}])";
+// A price of a level in `form`; nothing is the undefined price of an empty side.
+std::string price(std::optional<double> dollars, PriceForm form) {
+  if (form == PriceForm::Fixed) {
+    return dollars ? nanodollars(*dollars) : std::string(R"("9223372036854775807")");
+  }
+  if (!dollars) return "null";
+  char text[64];
+  std::snprintf(text, sizeof text, "\"%.9f\"", *dollars);
+  return text;
+}
+
+// The members after the header; an empty side has size 0.
+std::string quote_members(std::optional<double> bid, std::optional<double> ask,
+                          PriceForm form = PriceForm::Fixed) {
+  return R"("price":)" + price(std::nullopt, form) +
+         R"(,"size":0,"side":"N","flags":0,"levels":[{"bid_px":)" + price(bid, form) +
+         R"(,"ask_px":)" + price(ask, form) + R"(,"bid_sz":)" + (bid ? "12" : "0") +
+         R"(,"ask_sz":)" + (ask ? "7" : "0") + R"(,"bid_pb":30,"ask_pb":30}])";
+}
+
+std::string quote_record(std::uint32_t instrument_id, std::int64_t utc_seconds,
+                         std::optional<double> bid, std::optional<double> ask, PriceForm form) {
+  const std::int64_t nanos = utc_seconds * kNanosPerSecond;
+  return R"({"ts_recv":)" + quoted(nanos) + "," +
+         header(instrument_id, nanos - 2 * kNanosPerSecond, 194) + "," +
+         quote_members(bid, ask, form) + "}";
 }
 
 }  // namespace
@@ -36,16 +60,23 @@ std::string definition_line(std::uint32_t instrument_id, std::string_view raw_sy
 
 std::string quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds, double bid,
                        double ask) {
-  const std::int64_t nanos = utc_seconds * kNanosPerSecond;
-  return R"({"ts_recv":)" + quoted(nanos) + "," +
-         header(instrument_id, nanos - 2 * kNanosPerSecond, 194) + "," + quote_members(bid, ask) +
-         "}";
+  return quote_record(instrument_id, utc_seconds, bid, ask, PriceForm::Fixed);
 }
 
 std::string event_timed_quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds,
                                    double bid, double ask) {
   return "{" + header(instrument_id, utc_seconds * kNanosPerSecond, 194) + "," +
          quote_members(bid, ask) + "}";
+}
+
+std::string bidless_quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds, double ask,
+                               PriceForm form) {
+  return quote_record(instrument_id, utc_seconds, std::nullopt, ask, form);
+}
+
+std::string empty_quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds,
+                             PriceForm form) {
+  return quote_record(instrument_id, utc_seconds, std::nullopt, std::nullopt, form);
 }
 
 }  // namespace testing_support::fake_databento

@@ -23,4 +23,20 @@ std::string quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds, do
 std::string event_timed_quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds,
                                    double bid, double ask);
 
+// How a record's prices are written: as the API writes them by default (nanodollars as
+// quoted integers, an undefined price as "9223372036854775807"), or as it writes them with
+// pretty_px (dollars as decimal text, "0.050000000", an undefined price as null).
+enum class PriceForm { Fixed, Pretty };
+
+// A "cbbo-1m" record like quote_line's whose bid side is empty, as Databento writes one
+// for a market without a bid ("no bid × 0.05" on a far wing): the undefined price with
+// size 0, beside a real ask.
+std::string bidless_quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds, double ask,
+                               PriceForm form = PriceForm::Fixed);
+
+// A "cbbo-1m" record like quote_line's with both sides empty, as Databento's own OPRA
+// records show for AAPL 250221C00250000 at 13:01 UTC on 2025-02-20.
+std::string empty_quote_line(std::uint32_t instrument_id, std::int64_t utc_seconds,
+                             PriceForm form = PriceForm::Fixed);
+
 }  // namespace testing_support::fake_databento

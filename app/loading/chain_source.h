@@ -8,10 +8,10 @@
 // snapshots once per missing day with a one-day copy of the pull request (start = end =
 // that day); and vendor once at the end, only when at least one day was pulled.
 //
-// A day that the vendor cut short (it refused the tail of the range, naming a time inside
-// it, and the source settled for what came before) is reported as `clamped`: the cache
-// stores it only once its last bar reaches the session's end, like today's unfinished
-// day, so that it is pulled again rather than kept incomplete.
+// A day that the vendor cut short (it refused the tail of the range, or all of it, naming
+// where its data ends, and the source settled for what came before) is reported as
+// `clamped`: the cache stores it only once its last bar reaches the session's end, like
+// today's unfinished day, so that it is pulled again rather than kept incomplete.
 //
 // A vendor source is built with the load's cancel flag and stops with it: once the flag
 // is set, snapshots fails (with any error: the pipeline answers "cancelled") rather than

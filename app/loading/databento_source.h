@@ -5,8 +5,9 @@
 // full surface of the request (quandrel_lib::full_surface: the option root's 1-minute
 // series with every expiry up to 3660 days out), one day at a time, and never refuses to
 // pull. A day's failure is the error kind "databento" with the client's error unchanged;
-// a day the API cut short (a refusal naming a time inside the range) comes back marked
-// `clamped`, so that the cache keeps it only once it reaches the session's end.
+// a day the API cut short (a refusal naming where its data ends, inside the range or
+// before it) comes back marked `clamped`, so that the cache keeps it only once it reaches
+// the session's end.
 //
 // The key travels only in the authorization header of requests to an https address or a
 // loopback host (the client's rule); it is never part of an error.

@@ -15,6 +15,8 @@
 #include "app/commands/handler.h"
 #include "app/loading/load_window.h"
 #include "app/settings/databento_key_entry.h"
+#include "engine/sim/backtest_result.h"
+#include "engine/types/strategy_spec.h"
 #include "platform/json/json.h"
 #include "testing/chain_text.h"
 #include "testing/fake_databento.h"
@@ -27,6 +29,7 @@ namespace {
 
 using engine::market::DayNumber;
 using testing_support::IpcAnswer;
+using testing_support::fake_databento::bidless_quote_line;
 using testing_support::fake_databento::definition_line;
 using testing_support::fake_databento::FakeDatabento;
 using testing_support::fake_databento::quote_line;
@@ -54,6 +57,20 @@ feed::ChainRequest window(DayNumber first, DayNumber last) {
 }
 
 std::string wire(const AppError& error) { return platform::json::to_text(to_wire(error)); }
+
+// What the page gets for a load_chain of first..last from Databento: the answer, and the
+// messages on its progress channel.
+std::pair<IpcAnswer, std::vector<std::string>> load_chain(testing_support::TestHost& host,
+                                                          DayNumber first, DayNumber last) {
+  const std::uint64_t channel = host.page()->open_channel();
+  auto call = host.send("load_chain",
+                        R"({"source":{"vendor":"databento"},"request":)" +
+                            platform::json::to_text(window(first, last)) + R"(,"onProgress":)" +
+                            testing_support::TestPage::channel_argument(channel) + "}");
+  auto answer = call->wait();
+  return std::pair(answer ? *answer : IpcAnswer{false, "\"no answer\""},
+                   host.page()->messages(channel));
+}
 
 class DatabentoLoad : public ::testing::Test {
  protected:
@@ -147,6 +164,88 @@ TEST_F(DatabentoLoad, AContractWithAQuietMinuteIsMarkedAtItsCarriedQuote) {
   EXPECT_DOUBLE_EQ(quiet.spot, 6.5 - 9.5 + 4510 * std::exp(-0.05 * years));
 }
 
+// A far wing quoted "no bid × 0.05", its empty bid written as Databento does (the
+// undefined price, size 0), from bar 09:31 on: it keeps its bars, and a short put holding
+// it is marked at that quote, so the time exit at 10:00 closes it there.
+TEST_F(DatabentoLoad, AOneSidedWingKeepsItsBarAndALegHoldingItIsMarked) {
+  ASSERT_TRUE(platform::credentials::write(settings::kDatabentoKeyEntry, kKey));
+  api_.add("definition", at(0, 0) + 30, definition_line(15, "SPXW  240307P04400000", at(0, 0)));
+  api_.add("cbbo-1m", at(0, 571), quote_line(15, at(0, 571), 0.05, 0.1));
+  api_.add("cbbo-1m", at(0, 572), bidless_quote_line(15, at(0, 572), 0.05));
+  testing_support::ScriptedSaveDialog dialog;
+  Handler handler(state_, dialog, addresses());
+  testing_support::TestHost host([&](platform::ipc::Request& r) { return handler.handle(r); });
+
+  const auto [loaded, progress] = load_chain(host, kMar7, kMar7);
+  ASSERT_TRUE(loaded.resolved) << loaded.json;
+  EXPECT_TRUE(stored("20240307.parquet"));
+  auto summary = platform::json::from_text<ChainSummary>(loaded.json);
+  ASSERT_TRUE(summary) << loaded.json;
+  EXPECT_EQ(summary->bars, 391u);
+  EXPECT_EQ(summary->quotes, 3 * 391u);  // the wing in every bar
+
+  engine::types::StrategySpec wing;
+  wing.name = "short wing";
+  wing.underlying = "SPX";
+  wing.legs.push_back({.option_type = engine::types::OptionType::Put,
+                       .side = engine::types::Side::Short,
+                       .quantity = 1,
+                       .strike = engine::types::strike::Absolute{4400},
+                       .dte_override = std::nullopt});
+  wing.entry = {.dte = 0,
+                .time_et = "09:30",
+                .frequency = engine::types::frequency::Daily{},
+                .max_concurrent = 1};
+  wing.exit.time_et = "10:00";
+  wing.sizing = engine::types::sizing::Contracts{1};
+  const IpcAnswer ran =
+      host.call("run_loaded_backtest", R"({"spec":)" + platform::json::to_text(wing) + "}");
+  ASSERT_TRUE(ran.resolved) << ran.json;
+  auto result = platform::json::from_text<engine::sim::BacktestResult>(ran.json);
+  ASSERT_TRUE(result) << ran.json;
+  ASSERT_EQ(result->trades.size(), 1u) << ran.json;
+  const engine::sim::Trade& trade = result->trades.front();
+  EXPECT_EQ(trade.reason, engine::sim::ExitReason::TimeOfDay);
+  EXPECT_EQ(trade.exit_time, (engine::market::Timestamp{kMar7, 600}));
+  ASSERT_EQ(trade.legs.size(), 1u);
+  // Sold at 0.05 × 0.10 less half its half-spread; bought back at 0 × 0.05 plus as much.
+  EXPECT_DOUBLE_EQ(trade.legs[0].entry_price, 0.0625);
+  EXPECT_DOUBLE_EQ(trade.legs[0].exit_price, 0.0375);
+}
+
+// The API has published March 8 only up to 05:00 Eastern, before its session, and March
+// 9 is a day still to come: it refuses March 8's quotes and March 9's definitions as
+// starting after its available end. The window loads the day before them; the two days
+// are cut short, so neither is stored, and the next load pulls them again.
+TEST_F(DatabentoLoad, AWindowReachingPastThePublishedEndLoadsTheDaysBeforeIt) {
+  save_settings(R"({"databento_key":"db-test-key"})");
+  api_.set_available_until(at(1, 300));
+  auto loaded = load(window(kMar7, kMar7 + 2));
+  ASSERT_TRUE(loaded) << wire(loaded.error());
+  EXPECT_EQ(platform::json::to_text(loaded->source),
+            R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":3})");
+  ASSERT_EQ(loaded->snapshots.size(), 391u);
+  for (const auto& bar : loaded->snapshots) EXPECT_EQ(bar.time.date, kMar7);
+  EXPECT_TRUE(stored("20240307.parquet"));
+  EXPECT_FALSE(stored("20240308.parquet"));
+  EXPECT_FALSE(stored("20240309.parquet"));
+  std::string asked;
+  for (const auto& q : api_.queries()) asked += q.schema + " " + q.start_text + "\n";
+  EXPECT_EQ(asked,
+            "definition 2024-03-07T05:00:00Z\n"
+            "cbbo-1m 2024-03-07T14:30:00Z\n"
+            "definition 2024-03-08T05:00:00Z\n"  // refused past 10:00 UTC, then clamped
+            "definition 2024-03-08T05:00:00Z\n"
+            "cbbo-1m 2024-03-08T14:30:00Z\n"       // refused: starts after the end
+            "definition 2024-03-09T05:00:00Z\n");  // refused: starts after the end
+  EXPECT_TRUE(api_.problems().empty());
+
+  auto again = load(window(kMar7, kMar7 + 2));
+  ASSERT_TRUE(again) << wire(again.error());
+  EXPECT_EQ(platform::json::to_text(again->source),
+            R"({"pulled_from":{"vendor":"databento"},"days_cached":1,"days_pulled":2})");
+}
+
 // The API's current refusals carry an object detail; one whose message says the range
 // has no data makes an empty day, and the load goes on to the next.
 TEST_F(DatabentoLoad, AnObjectNoDataDetailIsAnEmptyDayAndTheLoadGoesOn) {
@@ -205,18 +304,8 @@ TEST_F(DatabentoLoad, ThroughTheHandlerTheStoredKeyLoadsTheChain) {
   testing_support::ScriptedSaveDialog dialog;
   Handler handler(state_, dialog, addresses());
   testing_support::TestHost host([&](platform::ipc::Request& r) { return handler.handle(r); });
-  auto load_chain = [&](DayNumber first, DayNumber last) {
-    const std::uint64_t channel = host.page()->open_channel();
-    auto call = host.send("load_chain",
-                          R"({"source":{"vendor":"databento"},"request":)" +
-                              platform::json::to_text(window(first, last)) + R"(,"onProgress":)" +
-                              testing_support::TestPage::channel_argument(channel) + "}");
-    auto answer = call->wait();
-    return std::pair(answer ? *answer : IpcAnswer{false, "\"no answer\""},
-                     host.page()->messages(channel));
-  };
 
-  const auto [loaded, progress] = load_chain(kMar7, kMar7);
+  const auto [loaded, progress] = load_chain(host, kMar7, kMar7);
   ASSERT_TRUE(loaded.resolved) << loaded.json;
   EXPECT_TRUE(api_.problems().empty());  // the stored key travelled
   auto summary = platform::json::from_text<ChainSummary>(loaded.json);
@@ -232,7 +321,7 @@ TEST_F(DatabentoLoad, ThroughTheHandlerTheStoredKeyLoadsTheChain) {
   EXPECT_EQ(host.call("loaded_chain"), loaded);
 
   ASSERT_TRUE(platform::credentials::write(settings::kDatabentoKeyEntry, "db-other-key"));
-  const auto [refused, _] = load_chain(kMar7, kMar7 + 1);
+  const auto [refused, _] = load_chain(host, kMar7, kMar7 + 1);
   EXPECT_FALSE(refused.resolved);
   EXPECT_NE(refused.json.find(R"("error":"databento")"), std::string::npos) << refused.json;
   EXPECT_EQ(refused.json.find("db-other-key"), std::string::npos) << refused.json;

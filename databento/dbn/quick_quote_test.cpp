@@ -11,7 +11,10 @@
 namespace databento::dbn {
 namespace {
 
+using testing_support::fake_databento::bidless_quote_line;
+using testing_support::fake_databento::empty_quote_line;
 using testing_support::fake_databento::event_timed_quote_line;
+using testing_support::fake_databento::PriceForm;
 using testing_support::fake_databento::quote_line;
 
 constexpr std::int64_t k20240308At143100 = 1709908260;
@@ -51,6 +54,8 @@ std::vector<std::string> vendor_lines() {
   return {
       quote_line(1234567, k20240308At143100, 12.5, 12.75),
       event_timed_quote_line(4294967295u, k20240308At143100, 0, 0.05),
+      bidless_quote_line(7, k20240308At143100, 0.05),
+      empty_quote_line(7, k20240308At143100),
       R"({"ts_recv":1709908260000000000,"hd":{"instrument_id":7,"ts_event":null},)"
       R"("levels":[{"bid_px":"9223372036854775807","ask_px":-5}]})",
       "\t{ \"hd\" : null , \"levels\" : [ ] , \"x\" : [ ] }\r",
@@ -71,6 +76,15 @@ TEST(ReadQuoteQuickly, TakesTheVendorsQuoteShapes) {
   }
   const Reading first = Reading::of(*quick_record(vendor_lines()[0]));
   EXPECT_EQ(first, (Reading{true, 1234567, k20240308At143100, BidAsk{12.5, 12.75}}));
+  // An empty bid side beside an ask is the bid 0; with the ask empty too, no quote.
+  EXPECT_EQ(Reading::of(*quick_record(vendor_lines()[2])).market, (BidAsk{0, 0.05}));
+  EXPECT_EQ(Reading::of(*quick_record(vendor_lines()[3])).market, std::nullopt);
+  // Under pretty_px the prices are decimal text, left to the general reader.
+  const std::string pretty = bidless_quote_line(7, k20240308At143100, 0.05, PriceForm::Pretty);
+  EXPECT_FALSE(quick_record(pretty)) << pretty;
+  const auto general = parse_line(pretty);
+  ASSERT_TRUE(general) << pretty;
+  EXPECT_EQ(general->market(), (BidAsk{0, 0.05}));
 }
 
 TEST(ReadQuoteQuickly, LeavesWhatItDoesNotTakeToTheGeneralReader) {

@@ -79,10 +79,9 @@ std::optional<double> price(const std::optional<Scalar>& scalar) {
 
 std::optional<BidAsk> Record::market() const {
   if (!first_level) return std::nullopt;
-  const std::optional<double> bid = price(first_level->bid_px);
   const std::optional<double> ask = price(first_level->ask_px);
-  if (!bid || !ask) return std::nullopt;
-  return BidAsk{.bid = *bid, .ask = *ask};
+  if (!ask) return std::nullopt;
+  return BidAsk{.bid = price(first_level->bid_px).value_or(0.0), .ask = *ask};
 }
 
 std::optional<std::int64_t> Record::utc_seconds() const {

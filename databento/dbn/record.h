@@ -58,7 +58,11 @@ struct Record {
   // Absent for a missing or empty array.
   std::optional<Level> first_level;
 
-  // The first level's bid and ask, when the record has a level and both are prices.
+  // The first level's bid and ask, when the record has a level whose ask is a price. A bid
+  // that is not a price is the bid 0: Databento writes the empty side of a consolidated
+  // BBO as the undefined price (or null) with size 0, and a far wing quoted "no bid × 0.05"
+  // is the market that ThetaData answers as bid 0 beside its ask. Without an ask price
+  // there is no quote, whatever the bid.
   std::optional<BidAsk> market() const;
 
   // Whole seconds since 1970-01-01 UTC (rounded toward negative infinity) of `ts_recv`,

@@ -54,23 +54,36 @@ TEST(Price, ReadsNanodollarsDecimalTextAndFloats) {
   }
 }
 
-TEST(RecordMarket, NeedsBothPricesOfTheFirstLevel) {
-  const Scalar bid{std::int64_t{1'250'000'000}};
-  const Scalar ask{std::string("1400000000")};
-  Record record;
-  EXPECT_EQ(record.market(), std::nullopt);
-
-  record.first_level.emplace();
-  record.first_level->bid_px = bid;
-  record.first_level->ask_px = ask;
-  EXPECT_EQ(record.market(), (BidAsk{.bid = 1.25, .ask = 1.4}));
-
-  record.first_level->bid_px.reset();  // a null bid leaves no pair, whatever the ask
-  EXPECT_EQ(record.market(), std::nullopt);
-
-  record.first_level->bid_px = bid;
-  record.first_level->ask_px = kUndefinedPrice;
-  EXPECT_EQ(record.market(), std::nullopt);
+// Databento writes an empty side as the undefined price (null under pretty_px) with size
+// 0: an empty bid beside an ask is the quote bid 0, as ThetaData answers the same market;
+// without an ask price there is no quote.
+TEST(RecordMarket, AnEmptyBidIsZeroAndAnEmptyAskIsNoQuote) {
+  const Scalar undefined{kUndefinedPrice};
+  const Scalar undefined_text{std::string("9223372036854775807")};
+  const Scalar ask_nanos{std::string("50000000")};
+  const Scalar ask_pretty{std::string("0.050000000")};
+  const Scalar bid_nanos{std::int64_t{1'250'000'000}};
+  const struct {
+    std::optional<Scalar> bid;
+    std::optional<Scalar> ask;
+    std::optional<BidAsk> market;
+  } cases[] = {
+      {bid_nanos, Scalar{std::string("1400000000")}, BidAsk{.bid = 1.25, .ask = 1.4}},
+      {Scalar{std::int64_t{0}}, ask_nanos, BidAsk{.bid = 0, .ask = 0.05}},
+      {undefined, ask_nanos, BidAsk{.bid = 0, .ask = 0.05}},
+      {undefined_text, ask_nanos, BidAsk{.bid = 0, .ask = 0.05}},
+      {std::nullopt, ask_pretty, BidAsk{.bid = 0, .ask = 0.05}},  // pretty_px: a null bid
+      {bid_nanos, undefined, std::nullopt},
+      {bid_nanos, std::nullopt, std::nullopt},
+      {undefined, undefined_text, std::nullopt},  // both sides empty
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Record record;
+    record.first_level = Level{.bid_px = cases[i].bid, .ask_px = cases[i].ask};
+    EXPECT_EQ(record.market(), cases[i].market) << "case " << i;
+  }
+  EXPECT_EQ(Record{}.market(), std::nullopt);  // no level
 }
 
 Record timed(std::optional<Scalar> ts_recv, std::optional<Scalar> ts_event) {
