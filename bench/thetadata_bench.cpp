@@ -5,8 +5,9 @@
 // version-3 records and as a version-2 bulk page. Each should read at 200 MB/s or more.
 //
 // thetadata/pull_10_days_v2: ten days pulled from the fake terminal on loopback the way the
-// loading pipeline pulls them (8 days at a time, each by expiration in waves of 4, so up to
-// 32 requests in flight), in requests per second; beside it thetadata/fake_terminal_rate,
+// loading pipeline pulls them (8 days at a time, each by expiration in waves of 4, with at
+// most 4 requests at the terminal at once, a version-2 terminal's default concurrency), in
+// requests per second; beside it thetadata/fake_terminal_rate,
 // the fake terminal's own rate serving the same requests to 32 plain clients that do
 // nothing else. The client keeps the terminal busy when the two are close. The fake keeps
 // what it rendered once, so that both measure serving and not the fake's page writing.

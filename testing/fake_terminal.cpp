@@ -114,6 +114,46 @@ ScriptedAnswer FakeTerminal::serve(const RecordedRequest& recorded) {
   std::size_t max = max_in_flight_.load();
   while (now > max && !max_in_flight_.compare_exchange_weak(max, now)) {
   }
+  ScriptedAnswer out = answer_in_turn(request);
+  --in_flight_;
+  return out;
+}
+
+void FakeTerminal::set_limits(std::size_t running, std::size_t queued) {
+  const std::lock_guard lock(mutex_);
+  running_limit_ = running;
+  queue_limit_ = queued;
+}
+
+ScriptedAnswer FakeTerminal::answer_in_turn(const FakeRequest& request) {
+  // A place among the requests running, given back however the answer ends.
+  struct Turn {
+    FakeTerminal* fake;
+    ~Turn() {
+      if (!fake) return;
+      {
+        const std::lock_guard lock(fake->mutex_);
+        --fake->running_;
+      }
+      fake->turn_.notify_one();
+    }
+  } turn{nullptr};
+  {
+    std::unique_lock lock(mutex_);
+    if (running_limit_) {
+      if (running_ >= *running_limit_) {
+        if (waiting_ >= queue_limit_) {
+          ++refused_for_queue_;
+          return status(429, "Too many requests: the request queue is full");
+        }
+        ++waiting_;
+        turn_.wait(lock, [&] { return running_ < *running_limit_; });
+        --waiting_;
+      }
+      ++running_;
+      turn.fake = this;
+    }
+  }
   if (const auto delay = delay_.load(); delay.count() > 0) std::this_thread::sleep_for(delay);
   std::optional<ScriptedAnswer> answered;
   if (intercept_) answered = intercept_(request);
@@ -137,7 +177,6 @@ ScriptedAnswer FakeTerminal::serve(const RecordedRequest& recorded) {
   } catch (const std::exception& e) {  // a parameter missing or not a number
     out = status(473, std::string("Invalid parameters: ") + e.what());
   }
-  --in_flight_;
   return out;
 }
 

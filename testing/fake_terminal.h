@@ -2,15 +2,21 @@
 //
 // It speaks API versions 2 and 3 on one ephemeral port (the paths tell them apart) and
 // answers, from a FakeMarket (testing/fake_terminal_pages.h), the requests the client
-// makes: expiration lists, the version-3 one-day quotes of all expirations within max_dte,
-// the quotes of one expiration over a window (version-2 bulk answers paged by contracts
-// with `next_page` links when asked to), and index or stock prices. A request whose
-// answer would hold no quote gets the terminal's no-data status 472; an unknown path 404.
+// makes: expiration lists, the version-3 one-day quotes of all expirations within max_dte
+// (counted, as the terminal counts, to the day it lists: a pre-2015 monthly listed on a
+// Saturday is a day further than its last trading day), the quotes of one expiration over
+// a window (version-2 bulk answers paged by contracts with `next_page` links when asked
+// to), and index or stock prices. A request whose answer would hold no quote gets the
+// terminal's no-data status 472; an unknown path 404.
 //
 // Tests change answers through intercept(): it sees every request first and may answer in
 // the fake's place (an error status, a body of its own). The fake also counts what it
-// serves: every request target in arrival order, and the most requests it was serving at
-// the same time (with set_delay() making requests overlap long enough to be seen).
+// serves: every request target in arrival order, and the most requests it held at the same
+// time, running or queued (with set_delay() making requests overlap long enough to be seen).
+//
+// Like the terminal, it can run only so many requests at once (set_limits): the others wait
+// in its queue, and a request that finds the queue full is answered 429 at once, as the
+// terminal answers requests beyond its queue.
 //
 // Configure it (market, form, paging, interceptor) before the client runs; the delay may
 // change while it serves (a test slows a load part-way); the accessors that report are
@@ -20,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,18 +68,24 @@ class FakeTerminal {
   bool cache_answers = false;
 
   void set_delay(std::chrono::milliseconds delay) { delay_.store(delay); }
+  // Runs at most `running` requests at once (> 0), the delay and the answer each, and holds
+  // at most `queued` more waiting their turn; set before the client runs.
+  void set_limits(std::size_t running, std::size_t queued);
   void intercept(std::function<std::optional<ScriptedAnswer>(const FakeRequest&)> f) {
     intercept_ = std::move(f);
   }
 
   std::vector<std::string> targets() const;
   std::size_t max_in_flight() const { return max_in_flight_.load(); }
+  // Requests answered 429 because the queue was full.
+  std::size_t refused_for_queue() const { return refused_for_queue_.load(); }
 
   // The answer the fake gives to `request` by itself (without interceptor or delay).
   ScriptedAnswer answer(const FakeRequest& request) const;
 
  private:
   ScriptedAnswer serve(const RecordedRequest& request);
+  ScriptedAnswer answer_in_turn(const FakeRequest& request);
 
   HttpServer server_;
   std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds{0}};
@@ -83,6 +96,13 @@ class FakeTerminal {
   std::map<std::string, ScriptedAnswer> cache_;
   std::atomic<std::size_t> in_flight_{0};
   std::atomic<std::size_t> max_in_flight_{0};
+  std::atomic<std::size_t> refused_for_queue_{0};
+  // The limits of set_limits, and the requests running under them (under mutex_).
+  std::optional<std::size_t> running_limit_;
+  std::size_t queue_limit_ = 0;
+  std::size_t running_ = 0;
+  std::size_t waiting_ = 0;
+  std::condition_variable turn_;
 };
 
 // A port on 127.0.0.1 that nothing listens on (it was free a moment ago).

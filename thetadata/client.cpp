@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "feed/assemble.h"
+#include "thetadata/expiration.h"
 #include "thetadata/quote_checks.h"
 #include "thetadata/v2/pages.h"
 #include "thetadata/v3/chain.h"
@@ -50,10 +51,18 @@ Client::Client(const feed::http::HttpTransport& transport, ApiVersion version)
     : Client(transport, version, default_base_url(version), sleep_for) {}
 
 Client::Client(const feed::http::HttpTransport& transport, ApiVersion version, std::string base_url,
-               Sleeper sleeper)
+               Sleeper sleeper, feed::http::StopSignal stop)
     : transport_(transport),
       endpoint_(version, std::move(base_url)),
-      sleeper_(std::move(sleeper)) {}
+      sleeper_(std::move(sleeper)),
+      slots_(max_in_flight(version), stop) {}
+
+std::size_t Client::max_in_flight(ApiVersion version) {
+  // Version 3: the terminal's default queue of 16, which no tier overflows, since the
+  // requests it runs at once (1 to 8) leave the queue before it fills. Version 2: its
+  // default HTTP_CONCURRENCY.
+  return version == ApiVersion::V3 ? 16 : 4;
+}
 
 std::size_t Client::days_in_flight(const feed::ChainRequest& pull) const {
   return is_small(pull) ? 8 : 1;
@@ -61,11 +70,14 @@ std::size_t Client::days_in_flight(const feed::ChainRequest& pull) const {
 
 std::expected<void, ThetaError> Client::append_quotes(const std::vector<std::string>& pages,
                                                       std::vector<feed::QuoteRow>& rows) const {
+  const std::size_t before = rows.size();
   for (const std::string& page : pages) {
     auto read =
         version() == ApiVersion::V3 ? v3::parse_chain(page, rows) : v2::parse_quotes(page, rows);
     if (!read) return read;
   }
+  for (std::size_t i = before; i < rows.size(); ++i)
+    rows[i].expiry = expiry_of_listed(rows[i].expiry);
   return {};
 }
 
@@ -132,9 +144,11 @@ std::expected<std::vector<feed::QuoteRow>, ThetaError> Client::quotes_by_expiry(
   if (!listed) return std::unexpected(std::move(listed.error()));
   // 64-bit: a large max_dte must not wrap the horizon below the window.
   const std::int64_t horizon = std::int64_t{request.end} + request.max_dte;
+  // Chosen by the day each expires on, asked for by the day the terminal lists.
   std::vector<DayNumber> days;
   for (DayNumber e : *listed) {
-    if (e >= request.start && e <= horizon) days.push_back(e);
+    const DayNumber expiry = expiry_of_listed(e);
+    if (expiry >= request.start && expiry <= horizon) days.push_back(e);
   }
   std::sort(days.begin(), days.end());
   days.erase(std::unique(days.begin(), days.end()), days.end());

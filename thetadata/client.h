@@ -13,14 +13,25 @@
 // the all-expirations form with its permission status 403 or 471, which redoes the whole
 // window by expiration). Per-expiration requests run in waves of at most 4 threads.
 //
+// Quotes carry the day their option expires for the engine (expiration.h): a monthly that
+// the terminal lists on a Saturday expires on the Friday before. Requests still name the
+// day the terminal lists.
+//
 // Every request goes through fetch(), which retries what the terminal or the connection may
 // clear by themselves (429, 474 and 571, and transport failures other than a refused
 // connection: at most three times, pausing 1, 2 and 3 s), names the terminal's error
 // statuses, and follows version-2 page links that stay on a loopback host.
 //
-// Borrows the transport for its whole life. Immutable once built; every operation may run
-// on many threads at once (the pipeline's day threads share one client, and each call
-// shares it again with its per-expiration threads). All failures are ThetaError values.
+// The requests of all the threads that share a client are at the terminal at most
+// max_in_flight() at a time, which the terminal takes without refusing (request_slots.h):
+// 16 with version 3 (its default queue, whatever the account's tier runs at once) and 4
+// with version 2 (its default HTTP_CONCURRENCY). The 429 retries stay for a terminal set
+// up to take fewer.
+//
+// Borrows the transport for its whole life. Immutable once built but for its request slots,
+// which have their own lock; every operation may run on many threads at once (the
+// pipeline's day threads share one client, and each call shares it again with its
+// per-expiration threads). All failures are ThetaError values.
 #pragma once
 
 #include <chrono>
@@ -34,9 +45,11 @@
 
 #include "engine/market/snapshot.h"
 #include "feed/chain_request.h"
+#include "feed/http/stop_signal.h"
 #include "feed/http/transport.h"
 #include "feed/quote_row.h"
 #include "thetadata/api_version.h"
+#include "thetadata/request_slots.h"
 #include "thetadata/theta_error.h"
 #include "thetadata/urls.h"
 
@@ -59,12 +72,17 @@ class Client {
   // The terminal on this machine at the version's port; pauses by sleeping.
   Client(const feed::http::HttpTransport& transport, ApiVersion version);
   // A terminal at `base_url` ("http://127.0.0.1:<port>", no trailing slash), pausing
-  // through `sleeper`: for tests against a fake terminal.
+  // through `sleeper`. A wait for a free request slot ends once `stop` is raised (the
+  // transport's own stop signal, which then refuses the request at once).
   Client(const feed::http::HttpTransport& transport, ApiVersion version, std::string base_url,
-         Sleeper sleeper);
+         Sleeper sleeper, feed::http::StopSignal stop = {});
 
   ApiVersion version() const { return endpoint_.version(); }
   const std::string& base_url() const { return endpoint_.base_url(); }
+
+  // The most requests of this client at the terminal at once: 16 for version 3, 4 for
+  // version 2.
+  static std::size_t max_in_flight(ApiVersion version);
 
   // The snapshots of the request's window in time order. Fails with the "request" kind when
   // the request fails its checks (feed::ChainRequest::validate); otherwise with the first
@@ -84,8 +102,10 @@ class Client {
   // How many days of `pull` the pipeline fetches at once: 8 for a small request, else 1.
   std::size_t days_in_flight(const feed::ChainRequest& pull) const;
 
-  // The quotes of the request, one request per expiration from `start` to `end` + `max_dte`
-  // (in 64-bit), in ascending order of expiration; each expiration's rows in page order.
+  // The quotes of the request, one request per expiration that expires from `start` to
+  // `end` + `max_dte` (in 64-bit; a Saturday listing counts as the Friday before, and is
+  // asked for by its Saturday), in ascending order of expiration; each expiration's rows in
+  // page order.
   // An exception thrown on a per-expiration thread (out of memory) is rethrown here, once
   // the wave's threads have ended, as it would be had the request run on this thread.
   std::expected<std::vector<feed::QuoteRow>, ThetaError> quotes_by_expiry(
@@ -116,6 +136,7 @@ class Client {
   const feed::http::HttpTransport& transport_;
   Endpoint endpoint_;
   Sleeper sleeper_;
+  RequestSlots slots_;  // shared by every fetch on every thread
 };
 
 }  // namespace thetadata

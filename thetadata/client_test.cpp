@@ -206,6 +206,42 @@ TEST_F(ClientTest, ExpirationsInRangeAreAskedForOnceEach) {
                                                    "expiration=20240103", "expiration=20240105"}));
 }
 
+// Before 2015 a monthly was listed on the Saturday after its last trading day: on that
+// Friday a 0-DTE request holds it, quoted as expiring that Friday, and the terminal is asked
+// for it by its Saturday, by each road to the quotes.
+TEST_F(ClientTest, ASaturdayMonthlyExpiresOnTheFridayBefore) {
+  const DayNumber friday = days_from_civil(2012, 6, 15);
+  terminal_.market.expirations = {friday + 1, friday + 36, friday + 7};  // June, July, a weekly
+  const feed::ChainRequest r = day_request(friday, 0);
+  const struct {
+    ApiVersion version;
+    bool refuse_one_day;
+    std::string asked;  // the part of the quote request that names the monthly
+  } cases[] = {
+      {ApiVersion::V3, false, "&expiration=*&date=20120615&max_dte=1&"},
+      {ApiVersion::V3, true, "&expiration=20120616&"},
+      {ApiVersion::V2, false, "&exp=20120616&"},
+  };
+  for (const auto& c : cases) {
+    terminal_.intercept([&c](const FakeRequest& q) -> std::optional<ScriptedAnswer> {
+      if (!c.refuse_one_day || !q.query.count("date")) return std::nullopt;
+      return ScriptedAnswer{.status = 471, .body = "not subscribed"};
+    });
+    const std::size_t before = terminal_.targets().size();
+    auto snapshots = client(c.version).snapshots(r);
+    ASSERT_TRUE(snapshots.has_value()) << kind_and_text(snapshots);
+    ASSERT_EQ(snapshots->size(), 14u) << c.asked;
+    for (const Snapshot& s : *snapshots) {
+      ASSERT_EQ(s.quotes.size(), 4u) << c.asked;  // the June monthly's two strikes, two rights
+      for (const auto& q : s.quotes) EXPECT_EQ(q.expiry, friday) << c.asked;
+    }
+    const auto targets = terminal_.targets();
+    EXPECT_TRUE(std::any_of(targets.begin() + before, targets.end(), [&](const std::string& t) {
+      return t.find(c.asked) != t.npos;
+    })) << c.asked;
+  }
+}
+
 TEST_F(ClientTest, APermissionRefusalRedoesTheWholeWindowByExpiration) {
   feed::ChainRequest r = day_request(kJan5 - 1);
   r.end = kJan5;

@@ -71,6 +71,25 @@ ThetaError api_error(std::uint16_t status, std::string_view body) {
   return ApiError{status, std::string(status_name(status)), api_message(body)};
 }
 
+struct Answer {
+  std::uint16_t status;
+  std::string body;
+};
+
+// One attempt: the status and the whole body, or why none came. It holds a request slot
+// from sending until the body is read, and never while the caller pauses before a retry.
+std::expected<Answer, feed::http::Unreachable> attempt(const feed::http::HttpTransport& transport,
+                                                       const RequestSlots& slots,
+                                                       const std::string& url) {
+  const RequestSlots::Slot slot = slots.take();
+  auto response = transport.send(feed::http::HttpRequest{.url = url});
+  if (!response) return std::unexpected(std::move(response.error()));
+  const std::uint16_t status = response->status;
+  auto text = std::move(*response).text();
+  if (!text) return std::unexpected(std::move(text.error()));
+  return Answer{status, std::move(*text)};
+}
+
 bool on_loopback(std::string_view url) {
   auto parts = feed::http::url_parts(url);
   return parts && feed::http::is_loopback_host(parts->host);
@@ -91,28 +110,19 @@ std::expected<std::optional<std::vector<std::string>>, ThetaError> Client::fetch
     std::uint16_t status = 0;
     std::string body;
     while (true) {
-      std::optional<feed::http::Unreachable> failure;
-      auto response = transport_.send(feed::http::HttpRequest{.url = current});
-      if (response) {
-        status = response->status;
-        auto text = std::move(*response).text();
-        if (text) {
-          body = std::move(*text);
-        } else {
-          failure = std::move(text.error());
-        }
-      } else {
-        failure = std::move(response.error());
-      }
+      auto answer = attempt(transport_, slots_, current);
       // No answer, or a body that could not be read: a terminal that is not running refuses
       // the connection and is reported at once; anything else may clear by itself.
-      if (failure) {
-        if (says_refused(failure->message) || retries == 0) {
-          return std::unexpected(UnreachableError{failure->url, failure->message});
+      if (!answer) {
+        const feed::http::Unreachable& failure = answer.error();
+        if (says_refused(failure.message) || retries == 0) {
+          return std::unexpected(UnreachableError{failure.url, failure.message});
         }
         pause();
         continue;
       }
+      status = answer->status;
+      body = std::move(answer->body);
       if (is_retried(status) && retries > 0) {
         pause();
         continue;
@@ -135,7 +145,8 @@ std::expected<std::optional<std::vector<std::string>>, ThetaError> Client::fetch
     }
     if (!next || next->empty() || *next == "null") return pages;
     if (*next == current) {
-      return std::unexpected(ThetaError::parse("next_page loops back to " + platform::unicode::excerpt(*next)));
+      return std::unexpected(
+          ThetaError::parse("next_page loops back to " + platform::unicode::excerpt(*next)));
     }
     // The link is followed as given, so it must not lead the client off this machine.
     if (!on_loopback(*next)) {

@@ -1,9 +1,14 @@
 // The terminal requests: retries with their pauses, error names, no data, and paging.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "feed/http/agent_transport.h"
@@ -85,9 +90,9 @@ TEST_F(FetchTest, RetriedStatusesPauseOneTwoThreeSecondsThenSucceedOrFail) {
 
 TEST_F(FetchTest, OtherStatusesFailAtOnceWithTheTerminalsName) {
   const std::pair<std::uint16_t, const char*> cases[] = {
-      {500, "UNKNOWN"},    {301, "UNKNOWN"},        {403, "PERMISSION"},    {404, "NO_IMPL"},
-      {471, "PERMISSION"}, {473, "INVALID_PARAMS"}, {570, "LARGE_REQUEST"}, {572, "UNCAUGHT_ERROR"},
-      {478, "INVALID_SESSION_ID"},
+      {500, "UNKNOWN"},       {301, "UNKNOWN"},        {403, "PERMISSION"},
+      {404, "NO_IMPL"},       {471, "PERMISSION"},     {473, "INVALID_PARAMS"},
+      {570, "LARGE_REQUEST"}, {572, "UNCAUGHT_ERROR"}, {478, "INVALID_SESSION_ID"},
   };
   for (const auto& [status, name] : cases) {
     answer(status, "why");
@@ -195,6 +200,141 @@ TEST_F(FetchTest, OtherTransportFailuresAreRetried) {
   EXPECT_EQ(r.error().as<UnreachableError>()->url, url("/v3/slow"));
   EXPECT_EQ(pauses, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(server_.wait_for_requests(4, std::chrono::seconds(5)));
+}
+
+// Many threads on one client, against a terminal that runs 2 at once and answers 429 past a
+// queue that leaves exactly the version's bound: none is refused, and none waits in a pause.
+TEST_F(FetchTest, TheRequestsOfAllThreadsAreAtTheTerminalAtMostTheVersionsBound) {
+  const struct {
+    ApiVersion version;
+    std::size_t bound;
+    const char* path;
+  } cases[] = {
+      {ApiVersion::V3, 16, "/v3/option/list/expirations?symbol=SPXW&format=json"},
+      {ApiVersion::V2, 4, "/v2/list/expirations?root=SPXW"},
+  };
+  for (const auto& c : cases) {
+    testing_support::FakeTerminal terminal;
+    terminal.market.expirations = {19727};
+    terminal.set_limits(2, c.bound - 2);
+    terminal.set_delay(std::chrono::milliseconds(5));
+    const Client shared = client(c.version, terminal.base_url());
+    std::atomic<int> answered = 0;
+    {
+      std::vector<std::jthread> threads;
+      for (int i = 0; i < 40; ++i) {
+        threads.emplace_back([&] {
+          if (shared.fetch(terminal.base_url() + c.path)) ++answered;
+        });
+      }
+    }
+    EXPECT_EQ(answered, 40);
+    EXPECT_EQ(terminal.refused_for_queue(), 0u);
+    EXPECT_TRUE(pauses().empty());
+    EXPECT_LE(terminal.max_in_flight(), c.bound);
+    EXPECT_GT(terminal.max_in_flight(), 2u) << "the terminal's queue was never used";
+  }
+}
+
+// The four requests a version-2 client has at the terminal are each answered 429 once and
+// pause before their retry; a fifth request goes out during their pauses.
+TEST_F(FetchTest, APauseBeforeARetryHoldsNoSlot) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> refused;
+  int pausing = 0;
+  bool fifth_done = false;
+  server_.respond([&](const testing_support::RecordedRequest& r) {
+    const std::lock_guard lock(mutex);
+    if (r.target.starts_with("/v2/busy") && refused.insert(r.target).second) {
+      return ScriptedAnswer{.status = 429, .body = "busy"};
+    }
+    return ScriptedAnswer{.status = 200, .body = "{}"};
+  });
+  bool pause_timed_out = false;
+  const Client c(transport_, ApiVersion::V2, base(), [&](std::chrono::seconds) {
+    std::unique_lock lock(mutex);
+    ++pausing;
+    changed.notify_all();
+    if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return fifth_done; })) {
+      pause_timed_out = true;
+    }
+  });
+  std::atomic<int> answered = 0;
+  {
+    std::vector<std::jthread> busy;
+    for (int i = 0; i < 4; ++i) {
+      busy.emplace_back([&, i] {
+        if (c.fetch(url("/v2/busy/" + std::to_string(i)))) ++answered;
+      });
+    }
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return pausing == 4; }));
+    }
+    EXPECT_TRUE(c.fetch(url("/v2/fifth")).has_value());
+    const std::lock_guard lock(mutex);
+    fifth_done = true;
+    changed.notify_all();
+  }
+  EXPECT_FALSE(pause_timed_out) << "the fifth request waited for a pause to end";
+  EXPECT_EQ(answered, 4);
+}
+
+// A transport whose requests hang until released, unless the stop signal was raised first;
+// it never looks at the signal while it hangs.
+class Hanging final : public feed::http::HttpTransport {
+ public:
+  explicit Hanging(const std::atomic<bool>& stop) : stop_(stop) {}
+  std::expected<feed::http::HttpResponse, feed::http::Unreachable> send(
+      const feed::http::HttpRequest& request) const override {
+    if (stop_)
+      return std::unexpected(feed::http::Unreachable{request.url, feed::http::kStoppedText});
+    std::unique_lock lock(mutex_);
+    ++hanging_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+    return std::unexpected(feed::http::Unreachable{request.url, "released"});
+  }
+  bool wait_until_hanging(int count) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return hanging_ == count; });
+  }
+  void release() const {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const std::atomic<bool>& stop_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  mutable int hanging_ = 0;
+  mutable bool released_ = false;
+};
+
+TEST_F(FetchTest, AStopEndsAWaitForASlotAtOnce) {
+  std::atomic<bool> stop = false;
+  const Hanging hanging(stop);
+  const feed::http::StopSignal signal(stop);
+  const Client c(
+      hanging, ApiVersion::V2, base(), [signal](std::chrono::seconds s) { signal.wait(s); },
+      signal);
+  std::vector<std::jthread> holding;
+  for (int i = 0; i < 4; ++i) holding.emplace_back([&] { (void)c.fetch(url("/v2/held")); });
+  ASSERT_TRUE(hanging.wait_until_hanging(4));
+  auto fifth = std::async(std::launch::async, [&] { return c.fetch(url("/v2/fifth")); });
+  EXPECT_EQ(fifth.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  stop = true;
+  // Only a guard against a hang: the four slots stay held until the release below.
+  const bool ended = fifth.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  hanging.release();
+  ASSERT_TRUE(ended) << "the wait for a slot did not see the stop";
+  auto stopped = fifth.get();
+  ASSERT_FALSE(stopped.has_value());
+  ASSERT_NE(stopped.error().as<UnreachableError>(), nullptr);
+  EXPECT_EQ(stopped.error().as<UnreachableError>()->cause, feed::http::kStoppedText);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/market/calendar.h"
 #include "feed/http/percent_encoding.h"
+#include "thetadata/expiration.h"
 
 namespace thetadata {
 namespace {
@@ -51,8 +52,9 @@ std::string Endpoint::v2_range(const feed::ChainRequest& r) {
 
 std::string Endpoint::one_day_quotes(const feed::ChainRequest& r,
                                      engine::market::DayNumber day) const {
+  const std::int64_t reach = listed_horizon(std::int64_t{day} + r.max_dte) - day;
   return base_url_ + "/v3/option/history/quote?symbol=" + percent_encoded(r.option_root) +
-         "&expiration=*&date=" + day_text(day) + "&max_dte=" + std::to_string(r.max_dte) +
+         "&expiration=*&date=" + day_text(day) + "&max_dte=" + std::to_string(reach) +
          "&interval=" + interval_text(r.interval_minutes) +
          "&start_time=" + time_text(r.session_start_minute) +
          "&end_time=" + time_text(r.session_end_minute) + "&format=json";

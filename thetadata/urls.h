@@ -40,7 +40,9 @@ class Endpoint {
   const std::string& base_url() const { return base_url_; }
 
   // Version 3 only: the quotes of every expiration of `day` within the request's
-  // `max_dte`, at its interval and session.
+  // `max_dte`, at its interval and session. The terminal counts days to the expiration it
+  // lists, so when `max_dte` days on is a Friday it is asked for one day more: a monthly
+  // listed on the Saturday after expires that Friday (expiration.h).
   std::string one_day_quotes(const feed::ChainRequest& request,
                              engine::market::DayNumber day) const;
   // The expiration list of `option_root`.

@@ -49,6 +49,32 @@ TEST(Urls, VersionThreeForms) {
             "&end_time=16:00:00.000&format=json");
 }
 
+// The terminal counts the one-day form's max_dte to the expiration it lists; a monthly listed
+// on a Saturday expires the Friday before, so a reach that ends on a Friday takes one day
+// more. June 2012: the 11th is a Monday, the 16th the Saturday of the monthly.
+TEST(Urls, TheOneDayFormReachesTheSaturdayAfterAFriday) {
+  const Endpoint v3(ApiVersion::V3, "http://127.0.0.1:25503");
+  const struct {
+    int day;
+    std::uint32_t max_dte;
+    std::string asked;
+  } cases[] = {
+      {14, 0, "0"},
+      {15, 0, "1"},
+      {14, 1, "2"},
+      {11, 4, "5"},
+      {11, 5, "5"},
+      {16, 6, "7"},
+      {12, 4294967295u, "4294967296"},  // Tuesday + 4294967295 is a Friday
+  };
+  for (const auto& c : cases) {
+    feed::ChainRequest r = request();
+    r.max_dte = c.max_dte;
+    const std::string url = v3.one_day_quotes(r, days_from_civil(2012, 6, c.day));
+    EXPECT_NE(url.find("&max_dte=" + c.asked + "&"), std::string::npos) << c.day << " " << url;
+  }
+}
+
 TEST(Urls, VersionTwoForms) {
   const Endpoint v2(ApiVersion::V2, default_base_url(ApiVersion::V2));
   feed::ChainRequest r = request(feed::underlying::Stock{"SPY"});

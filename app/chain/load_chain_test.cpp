@@ -16,6 +16,7 @@
 
 #include "app/commands/handler.h"
 #include "engine/market/calendar.h"
+#include "engine/sim/backtest_result.h"
 #include "engine/sweep/sweep.h"
 #include "engine/synth/demo_strategy.h"
 #include "platform/json/json.h"
@@ -291,13 +292,83 @@ TEST_F(LoadChain, AClearDuringALoadWaitsForItAndTheLoadKeepsEveryDay) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "chains" / "SPXW" / "30m"));
 }
 
+// Before 2015 a monthly expired on the Saturday after its last trading day, and the terminal
+// lists it so: June 2012's on Saturday the 16th. Pulled into the cache and loaded back from
+// it, the chain quotes it as expiring on Friday the 15th, so a 0-DTE rule opens it that
+// Friday and it closes at that day's last bar (AAPL, PM-settled), and an AM-settled SPX leg
+// held from Thursday settles at Friday's first bar, not after the weekend.
+TEST_F(LoadChain, ASaturdayMonthlyTradesAndSettlesOnTheFridayBefore) {
+  const DayNumber friday = engine::market::days_from_civil(2012, 6, 15);
+  const struct {
+    const char* root;
+    feed::Underlying underlying;
+    DayNumber first;
+    std::uint32_t dte;
+    engine::market::Timestamp entry, exit;
+  } cases[] = {
+      {"AAPL", feed::underlying::Stock{"AAPL"}, friday, 0, {friday, 600}, {friday, 960}},
+      {"SPX", feed::underlying::Index{"SPX"}, friday - 1, 1, {friday - 1, 600}, {friday, 570}},
+  };
+  for (const auto& c : cases) {
+    for (const char* source : {kTheta3, kTheta2}) {
+      SCOPED_TRACE(std::string(c.root) + " " + source);
+      std::filesystem::remove_all(dir_.path() / "chains");
+      terminal_.market.root = c.root;
+      terminal_.market.expirations = {friday + 1, friday + 36};  // June and July, Saturdays
+      const feed::ChainRequest request{.option_root = c.root,
+                                       .underlying = c.underlying,
+                                       .start = c.first,
+                                       .end = friday,
+                                       .interval_minutes = 30,
+                                       .max_dte = c.dte,
+                                       .session_start_minute = 570,
+                                       .session_end_minute = 960,
+                                       .rate = 0.05,
+                                       .dividend_yield = 0.01};
+      const std::string text = platform::json::to_text(request);
+      const IpcAnswer pulled = load(source, text);
+      ASSERT_TRUE(pulled.resolved) << pulled.json;
+      const IpcAnswer cached = load(kCache, text);
+      ASSERT_TRUE(cached.resolved) << cached.json;
+      EXPECT_NE(cached.json.find(R"("expiries":1,)"), std::string::npos) << cached.json;
+
+      engine::types::StrategySpec spec = engine::synth::demo_strategy();
+      spec.underlying = c.underlying.symbol();
+      spec.legs = {{.option_type = engine::types::OptionType::Call,
+                    .side = engine::types::Side::Long,
+                    .quantity = 1,
+                    .strike = engine::types::strike::Absolute{4700},
+                    .dte_override = std::nullopt}};
+      spec.entry.dte = c.dte;
+      spec.entry.time_et = "10:00";
+      spec.exit = {};
+      const IpcAnswer ran =
+          call("run_loaded_backtest", "{\"spec\":" + platform::json::to_text(spec) + "}");
+      ASSERT_TRUE(ran.resolved) << ran.json;
+      auto result = platform::json::from_text<engine::sim::BacktestResult>(ran.json);
+      ASSERT_TRUE(result) << ran.json;
+      ASSERT_FALSE(result->trades.empty()) << ran.json;
+      const engine::sim::Trade& trade = result->trades.front();
+      EXPECT_EQ(trade.entry_time, c.entry);
+      ASSERT_EQ(trade.legs.size(), 1u);
+      EXPECT_EQ(trade.legs[0].expiry, friday);
+      EXPECT_EQ(trade.reason, engine::sim::ExitReason::Expiry);
+      EXPECT_EQ(trade.exit_time, c.exit);
+    }
+  }
+}
+
 TEST_F(LoadChain, ASweepFinishesOnTheChainItStartedWith) {
-  // A chain whose sweep of 5,000 combinations outlasts a small load many times over:
-  // one-minute bars of 41 strikes.
+  // The chain that replaces it comes from a cached day without quotes, whose load costs
+  // a few milliseconds, while the sweep's 10,000 combinations run on five days of
+  // one-minute bars of 41 strikes: on 8 cores the sweep outlasts that load some fifty
+  // times over, so a machine with ten times the cores still leaves the load well behind.
+  const std::string empty_day = window(kJan3 + 30, kJan3 + 30);
+  ASSERT_TRUE(load(kTheta3, empty_day).resolved);
   terminal_.market.strikes.clear();
   for (int i = 0; i <= 40; ++i) terminal_.market.strikes.push_back(4500 + 10.0 * i);
   const std::string index = R"({"kind":"index","symbol":"SPX"})";
-  ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3 + 2, index, 1)).resolved);
+  ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3 + 6, index, 1)).resolved);
   std::shared_ptr<const std::vector<engine::market::Snapshot>> first;
   state_.loaded.with_chain([&](const LoadedChain* chain) { first = chain->snapshots; });
 
@@ -306,7 +377,7 @@ TEST_F(LoadChain, ASweepFinishesOnTheChainItStartedWith) {
   std::vector<std::optional<double>> targets;
   std::vector<std::optional<double>> stops;
   for (int i = 1; i <= 100; ++i) targets.push_back(i);
-  for (int i = 1; i <= 50; ++i) stops.push_back(10 * i);
+  for (int i = 1; i <= 100; ++i) stops.push_back(5 * i);
   sweep.axes = {engine::sweep::axis::ProfitTargetPct{targets},
                 engine::sweep::axis::StopLossPct{stops}};
   // SPXW settles in the afternoon, as the demo strategy does.
@@ -323,7 +394,7 @@ TEST_F(LoadChain, ASweepFinishesOnTheChainItStartedWith) {
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_GE(first.use_count(), 3) << "the sweep never passed the gate";
-  const IpcAnswer replaced = load(kCache, window(kJan3 + 1, kJan3 + 1));
+  const IpcAnswer replaced = load(kCache, empty_day);
   ASSERT_TRUE(replaced.resolved) << replaced.json;
   EXPECT_EQ(call("loaded_chain"), replaced);
   // The slot has let go of the first chain; the run has not, unless it already ended.

@@ -127,6 +127,45 @@ TEST_F(LoadWindow, AStockChainsSpotAtABarIsTheOpenOfTheBarStampedThen) {
   EXPECT_NE(terminal_.targets().back().find("/v2/hist/stock/ohlc?root=SPY&"), std::string::npos);
 }
 
+// Eight days of SPXW's 5-minute bars to 17 DTE (a small request: eight day threads at once),
+// quoted expiration by expiration (version 3's one-day form refused with 471), through a
+// terminal that runs 2 requests at once and holds 16 more in its queue, as a Value account's
+// does: every day loads, no request finds the queue full, and the terminal never holds more
+// than the version's bound (16 for version 3, 4 for version 2).
+TEST_F(LoadWindow, EightSmallDaysByExpirationStayWithinTheTerminalsQueue) {
+  feed::ChainRequest request = window(kJan3 + 7);
+  request.interval_minutes = 5;
+  request.max_dte = 17;
+  const struct {
+    ApiVersion version;
+    std::size_t bound;
+  } cases[] = {{ApiVersion::V3, 16}, {ApiVersion::V2, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound);
+    testing_support::FakeTerminal terminal;
+    for (DayNumber day = kJan3; day <= kJan3 + 7 + 17; ++day) {
+      if (engine::market::is_weekday(day)) terminal.market.expirations.push_back(day);
+    }
+    terminal.set_limits(2, 16);
+    terminal.set_delay(std::chrono::milliseconds(2));
+    terminal.intercept([](const testing_support::FakeRequest& q)
+                           -> std::optional<testing_support::ScriptedAnswer> {
+      if (!q.query.count("date")) return std::nullopt;
+      return testing_support::ScriptedAnswer{.status = 471, .body = "not subscribed"};
+    });
+    std::filesystem::remove_all(dir_.path() / "chains");
+    auto pulled =
+        load_window(vendor::ThetaData{c.version}, request, state_, [](const LoadProgress&) {},
+                    {.terminal_base_url = terminal.base_url()});
+    ASSERT_TRUE(pulled) << wire(pulled.error());
+    EXPECT_EQ(pulled->source.days_pulled, 8u);
+    EXPECT_EQ(pulled->snapshots.size(), 8u * 79);
+    EXPECT_EQ(terminal.refused_for_queue(), 0u);
+    EXPECT_LE(terminal.max_in_flight(), c.bound);
+    EXPECT_GT(terminal.max_in_flight(), 2u) << "the terminal's queue was never used";
+  }
+}
+
 // A second session of the account holds the terminal: its status 478 is named, and waiting
 // does not clear it, so the load fails at once.
 TEST_F(LoadWindow, ATakenTerminalSessionReadsInvalidSessionIdWithoutARetry) {

@@ -8,9 +8,10 @@ namespace quandrel_lib {
 ThetaSource::ThetaSource(thetadata::ApiVersion version, feed::http::StopSignal stop,
                          std::optional<std::string> base_url)
     : transport_(stop),
-      client_(transport_, version,
-              base_url ? std::move(*base_url) : thetadata::default_base_url(version),
-              [stop](std::chrono::seconds pause) { stop.wait(pause); }) {}
+      client_(
+          transport_, version,
+          base_url ? std::move(*base_url) : thetadata::default_base_url(version),
+          [stop](std::chrono::seconds pause) { stop.wait(pause); }, stop) {}
 
 Vendor ThetaSource::vendor() const { return vendor::ThetaData{client_.version()}; }
 

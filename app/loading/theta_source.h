@@ -28,9 +28,10 @@ class ThetaSource final : public ChainSource {
   // for version 2, 25503 for version 3), or at `base_url` when one is given
   // ("http://127.0.0.1:<port>", no trailing slash: a test's fake terminal). Once `stop` is
   // raised, the transport abandons its transfers and sends nothing more, and a retry pause
-  // ends at once.
+  // or a wait for a free request slot ends at once. The load's requests are at the terminal
+  // at most thetadata::Client::max_in_flight at a time, across all its day threads.
   explicit ThetaSource(thetadata::ApiVersion version, feed::http::StopSignal stop = {},
-              std::optional<std::string> base_url = std::nullopt);
+                       std::optional<std::string> base_url = std::nullopt);
 
   ThetaSource(const ThetaSource&) = delete;  // the client borrows the transport
   ThetaSource& operator=(const ThetaSource&) = delete;

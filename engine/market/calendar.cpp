@@ -41,9 +41,10 @@ std::optional<DayNumber> date_from_yyyymmdd(std::int32_t value) {
                          static_cast<std::uint32_t>(day));
 }
 
+int day_of_week(std::int64_t day) { return static_cast<int>(((day + 4) % 7 + 7) % 7); }
+
 bool is_weekday(DayNumber day) {
-  // 64 bits: day + 4 must not overflow at the top of the range.
-  const std::int64_t weekday = ((static_cast<std::int64_t>(day) + 4) % 7 + 7) % 7;
+  const int weekday = day_of_week(day);
   return weekday >= 1 && weekday <= 5;
 }
 

@@ -48,7 +48,11 @@ std::int64_t yyyymmdd_of(std::int64_t day);
 // the month's length: 20230230 is 2023-03-02. Every negative value answers nothing.
 std::optional<DayNumber> date_from_yyyymmdd(std::int32_t value);
 
-// True for Monday to Friday. Day 0 (1970-01-01) is a Thursday.
+// The day of the week: 0 for Sunday to 6 for Saturday. Day 0 (1970-01-01) is a Thursday.
+// In 64 bits, so that a day plus a horizon needs no narrowing first.
+int day_of_week(std::int64_t day);
+
+// True for Monday to Friday.
 bool is_weekday(DayNumber day);
 
 // Years from minute `minute` of day `today` to 16:00 of day `expiry`:

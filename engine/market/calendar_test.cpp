@@ -84,6 +84,11 @@ TEST(IsWeekday, ThursdayEpochAndBothEndsOfTheRange) {
   EXPECT_TRUE(is_weekday(kLast));
   EXPECT_FALSE(is_weekday(kLast - 6));
   EXPECT_TRUE(is_weekday(std::numeric_limits<DayNumber>::min()));  // a Tuesday
+  // The day of the week counts from Sunday, past the 32-bit range too.
+  EXPECT_EQ(day_of_week(0), 4);
+  EXPECT_EQ(day_of_week(-5), 6);
+  EXPECT_EQ(day_of_week(std::int64_t{kLast} + 1), 6);
+  EXPECT_EQ(day_of_week(std::int64_t{kLast} + 2), 0);
 }
 
 TEST(YearsToExpiry, MeasuredToFourPmOfTheExpiryDay) {
