@@ -1,6 +1,5 @@
 #include "thetadata/probe.h"
 
-#include "feed/http/agent_transport.h"
 #include "thetadata/urls.h"
 
 namespace thetadata {
@@ -18,10 +17,23 @@ bool answers(const feed::http::HttpTransport& transport, ApiVersion version,
 
 }  // namespace
 
+feed::http::TransportOptions probe_transport_options() {
+  feed::http::TransportOptions options;
+  options.timeouts = {.connect = kProbeGiveUp,
+                      .head = kProbeGiveUp,
+                      .loopback_head = kProbeGiveUp,
+                      .body = kProbeGiveUp};
+  return options;
+}
+
 std::optional<ApiVersion> probe_terminal() {
-  const feed::http::AgentTransport transport;
-  return probe_terminal(transport, default_base_url(ApiVersion::V3),
-                        default_base_url(ApiVersion::V2));
+  return probe_terminal(default_base_url(ApiVersion::V3), default_base_url(ApiVersion::V2));
+}
+
+std::optional<ApiVersion> probe_terminal(const std::string& v3_base_url,
+                                         const std::string& v2_base_url) {
+  const feed::http::AgentTransport transport(probe_transport_options());
+  return probe_terminal(transport, v3_base_url, v2_base_url);
 }
 
 std::optional<ApiVersion> probe_terminal(const feed::http::HttpTransport& transport,

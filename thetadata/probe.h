@@ -7,23 +7,42 @@
 // read; no retry, no pause, no paging. Never fails: a refused connection, a time-out or an
 // unreadable body only means that the version asked for is not there.
 //
-// Blocking: a terminal that accepts a connection and never answers holds the probe until
-// the transport's loopback time-outs run out, once per port. Thread-safe.
+// A running terminal answers this small request at once, so the probe gives up on a port
+// whose answer has not begun within kProbeGiveUp (a process that accepts the connection
+// and never answers, say), and on a body that takes as long. The ports are asked one after
+// the other (version 2 only when version 3 gave nothing), so a probe ends within about
+// twice that. The long time-outs of the data requests do not apply here.
+//
+// Blocking; thread-safe.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
+#include "feed/http/agent_transport.h"
 #include "feed/http/transport.h"
 #include "thetadata/api_version.h"
 
 namespace thetadata {
 
+// How long the probe waits for one port to connect, for its answer to begin, and for the
+// answer's body.
+inline constexpr std::chrono::milliseconds kProbeGiveUp{3'000};
+
+// The options of the probe's own transport: the process environment and system settings
+// (which the loopback address never uses), with every time-out kProbeGiveUp.
+feed::http::TransportOptions probe_transport_options();
+
 // The terminal on this machine's standard ports, through a transport of its own.
 std::optional<ApiVersion> probe_terminal();
 
 // The terminal whose version-3 and version-2 ports answer at these base URLs
-// ("http://127.0.0.1:<port>"), through `transport`.
+// ("http://127.0.0.1:<port>", no trailing slash), through a transport of its own.
+std::optional<ApiVersion> probe_terminal(const std::string& v3_base_url,
+                                         const std::string& v2_base_url);
+
+// The same through `transport`, whose time-outs then apply.
 std::optional<ApiVersion> probe_terminal(const feed::http::HttpTransport& transport,
                                          const std::string& v3_base_url,
                                          const std::string& v2_base_url);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -35,7 +36,7 @@ TEST(ProbeTerminal, TheFirstVersionThatAnswersAnythingButNotFound) {
       {std::nullopt, 404, std::nullopt},
   };
   // A proxy in the environment changes nothing: loopback requests never use one.
-  feed::http::TransportOptions options;
+  feed::http::TransportOptions options = probe_transport_options();
   options.environment = [](const char* name) -> std::optional<std::string> {
     if (std::string_view(name) == "HTTPS_PROXY" || std::string_view(name) == "ALL_PROXY") {
       return "http://127.0.0.1:" + std::to_string(testing_support::closed_port());
@@ -73,6 +74,33 @@ TEST(ProbeTerminal, TheFirstVersionThatAnswersAnythingButNotFound) {
       }
     }
   }
+}
+
+TEST(ProbeTerminal, FindsTheFakeTerminalOnEitherPort) {
+  testing_support::FakeTerminal terminal;
+  HttpServer missing;
+  missing.respond(
+      [](const testing_support::RecordedRequest&) { return ScriptedAnswer{.status = 404}; });
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::closed_port());
+  EXPECT_EQ(probe_terminal(terminal.base_url(), closed), ApiVersion::V3);
+  EXPECT_EQ(probe_terminal(base(missing), terminal.base_url()), ApiVersion::V2);
+  EXPECT_EQ(probe_terminal(closed, terminal.base_url()), ApiVersion::V2);
+}
+
+// A process that accepts the connection and never answers, as a hung terminal does: the
+// probe gives up on that port within its give-up time and asks the other one.
+TEST(ProbeTerminal, GivesUpOnAPortThatNeverAnswers) {
+  HttpServer silent;  // holds every answer until the server goes
+  silent.respond([](const testing_support::RecordedRequest&) {
+    return ScriptedAnswer{.delay = std::chrono::hours(1)};
+  });
+  testing_support::FakeTerminal terminal;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(probe_terminal(base(silent), terminal.base_url()), ApiVersion::V2);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(silent.requests().size(), 1u);
+  EXPECT_GE(took, kProbeGiveUp);
+  EXPECT_LT(took, 2 * kProbeGiveUp);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST(NoSecretService, SettingsReadAsNoKeyAndSavingSaysWhy) {
             "\n"
             R"(resolved {"databento_key_set":false,"databento_serves_opra":false})"
             "\n"
-            R"(rejected {"detail":{"detail":"Could not connect: No such file or directory",)"
-            R"("error":"io"},"error":"settings"})");
+            R"(rejected {"detail":{"detail":"no keyring (Secret Service) is running, so the key )"
+            R"(cannot be saved","error":"io"},"error":"settings"})");
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ bool no_provider(const Error& error) {
 }
 
 // The Secret Service; nothing when the machine has none (no session bus, or no provider
-// on it), where reading and deleting find no entry; or the store's text of another failure.
+// on it), where reading and deleting find no entry and writing cannot keep one; or the
+// store's text of another failure.
 std::expected<std::optional<Service>, std::string> service_if_any(SecretServiceFlags flags) {
   GError* raw = nullptr;
   // GLib keeps the session bus once connected; without one there is no store to ask.
@@ -122,20 +123,22 @@ std::expected<std::optional<std::string>, std::string> read(const Entry& entry) 
 }
 
 std::expected<void, std::string> write(const Entry& entry, std::string_view secret) {
-  // Without a store the write fails with its text: a key cannot be kept.
-  GError* raw = nullptr;
-  const Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
-  if (!service) return std::unexpected(text_of(Error(raw), "the secret service is unavailable"));
+  auto service = service_if_any(SECRET_SERVICE_OPEN_SESSION);
+  if (!service) return std::unexpected(std::move(service.error()));
+  if (!*service) return std::unexpected(std::string(kNoStoreText));
 
   const Attributes attributes(entry);
   const std::string label = "Quandrel: " + attributes.service + " " + attributes.account;
   // The secret goes with its length, so no byte of it (a NUL included) is cut off.
   const std::unique_ptr<SecretValue, ValueFree> value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
-  if (!secret_service_store_sync(service.get(), schema(), attributes.table.get(),
+  GError* raw = nullptr;
+  if (!secret_service_store_sync((*service)->get(), schema(), attributes.table.get(),
                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
                                  &raw)) {
-    return std::unexpected(text_of(Error(raw), "the entry could not be stored"));
+    const Error error(raw);
+    if (no_provider(error)) return std::unexpected(std::string(kNoStoreText));
+    return std::unexpected(text_of(error, "the entry could not be stored"));
   }
   return {};
 }

@@ -9,8 +9,9 @@
 //
 // A machine without any Secret Service (no session bus, or no provider of
 // org.freedesktop.secrets on it: minimal desktops, SSH sessions, CI) can hold no entry:
-// reading answers nothing and deleting succeeds there, while writing fails with the
-// store's text. Secrets are bytes with a length: a NUL inside one is kept.
+// reading answers nothing and deleting succeeds there, while writing fails with
+// kNoStoreText (not GLib's text of the bus it could not start, which says nothing of a
+// keyring). Secrets are bytes with a length: a NUL inside one is kept.
 //
 // Every call is synchronous (it talks to the store over D-Bus) and thread safe.
 #pragma once
@@ -21,6 +22,10 @@
 #include <string_view>
 
 namespace platform::credentials {
+
+// The failure of a write where no Secret Service runs.
+inline constexpr std::string_view kNoStoreText =
+    "no keyring (Secret Service) is running, so the key cannot be saved";
 
 struct Entry {
   std::string_view service;

@@ -29,28 +29,36 @@ std::string probe() {
   auto removed = remove(kEntry);
   out += removed ? "; removed" : "; remove failed: " + removed.error();
   auto written = write(kEntry, "db-key");
-  out += written ? "; written" : "; write failed";
+  out += written ? "; written" : "; write failed: " + written.error();
   return out;
 }
 
+// What the three calls answer where no Secret Service runs: no entry, and a write that
+// says so rather than how GLib failed to reach a bus or a provider.
+const std::string kNoStore = "read nothing; removed; write failed: " + std::string(kNoStoreText);
+
 TEST(NoSecretService, NoSessionBusHoldsNoEntryAndCannotStoreOne) {
   testing_support::TempDir dir;
-  const std::optional<std::string> addresses[] = {
-      "unix:path=" + (dir.path() / "no-bus").string(),  // a bus that has gone
-      std::nullopt,                                     // none, and no display to start one
+  const struct {
+    const char* what;
+    std::optional<std::string> address, display;
+  } cases[] = {
+      {"a bus that has gone", "unix:path=" + (dir.path() / "no-bus").string(), std::nullopt},
+      // GLib would start a bus for the display with dbus-launch ("Failed to execute child
+      // process “dbus-launch”" where it is not installed, a failed launch where it is).
+      {"no bus, a display", std::nullopt, ":99"},
+      {"no bus and no display to start one for", std::nullopt, std::nullopt},
   };
-  for (const auto& address : addresses) {
+  for (const auto& c : cases) {
     EXPECT_EQ(testing_support::in_child([&] {
-                if (address) {
-                  ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
-                } else {
-                  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-                  ::unsetenv("DISPLAY");
+                for (const auto& [name, value] :
+                     {std::pair{"DBUS_SESSION_BUS_ADDRESS", c.address}, {"DISPLAY", c.display}}) {
+                  value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
                 }
                 return probe();
               }),
-              "read nothing; removed; write failed")
-        << address.value_or("no address");
+              kNoStore)
+        << c.what;
   }
 }
 
@@ -99,16 +107,11 @@ TEST(NoSecretService, ABusWithoutAProviderHoldsNoEntryAndCannotStoreOne) {
   testing_support::TempDir dir;
   const BusWithoutProvider bus(dir.path());
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  const std::string answer = testing_support::in_child([&] {
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-    std::string out = probe();
-    // The store's own text says why nothing can be stored.
-    auto written = write(kEntry, "db-key");
-    if (!written) out += " (" + written.error() + ")";
-    return out;
-  });
-  EXPECT_TRUE(answer.starts_with("read nothing; removed; write failed (")) << answer;
-  EXPECT_NE(answer.find("org.freedesktop.secrets"), std::string::npos) << answer;
+  EXPECT_EQ(testing_support::in_child([&] {
+              ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+              return probe();
+            }),
+            kNoStore);
 }
 
 }  // namespace

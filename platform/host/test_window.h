@@ -52,7 +52,9 @@ class TestWindow {
 
   // Runs `body` as the body of an async function in the page (it may await, and its
   // return value is the result) and answers the result as JSON text ("undefined" when it
-  // returns nothing), or the exception's message.
+  // returns nothing), or the exception's message. The page writes the text itself, so an
+  // object's members keep the page's order (the host's own reading of a returned object
+  // does not keep it).
   std::expected<std::string, std::string> js(
       const std::string& body, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     struct Outcome {
@@ -60,8 +62,11 @@ class TestWindow {
       std::expected<std::string, std::string> result = std::unexpected("no result");
     };
     auto outcome = std::make_shared<Outcome>();
+    const std::string as_text = "const result = await (async () => {\n" + body +
+                                "\n})();\nreturn result === undefined ? result : "
+                                "JSON.stringify(result);";
     webkit_web_view_call_async_javascript_function(
-        view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        view(), as_text.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::shared_ptr<Outcome>> held(
               static_cast<std::shared_ptr<Outcome>*>(data));
@@ -73,7 +78,7 @@ class TestWindow {
             o.result = std::unexpected(error ? error->message : "no result");
             if (error) g_error_free(error);
           } else {
-            char* json = jsc_value_to_json(value, 0);
+            char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_string(value);
             o.result = json ? std::string(json) : std::string("undefined");
             g_free(json);
             g_object_unref(value);
@@ -132,9 +137,8 @@ class TestWindow {
     router_ = std::make_unique<platform::ipc::Router>(
         [this](platform::ipc::Request& request) { return commands(request); });
     router_->add_plugin("app", std::make_shared<platform::ipc::AppPlugin>());
-    window_ =
-        std::make_unique<WebWindow>(app_, quandrel_configuration.window, page,
-                                    *router_, platform::ipc::new_invoke_key().value());
+    window_ = std::make_unique<WebWindow>(app_, quandrel_configuration.window, page, *router_,
+                                          platform::ipc::new_invoke_key().value());
     g_signal_connect(view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                        if (event == WEBKIT_LOAD_FINISHED)

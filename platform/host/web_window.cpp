@@ -2,6 +2,7 @@
 
 #include "platform/host/asset_scheme.h"
 #include "platform/host/page_guard.h"
+#include "platform/host/page_questions.h"
 
 namespace platform::host {
 namespace {
@@ -44,6 +45,7 @@ WebWindow::WebWindow(GtkApplication* app, const WindowConfiguration& window,
   gtk_window_set_icon(window_, icon);
   g_object_unref(icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  ask_page_questions(view_, window.title);
   bridge_ = std::make_unique<ScriptBridge>(view_, router, std::move(key));
   load_start_page();
 }

@@ -4,7 +4,8 @@
 // The view has a web context of its own with an ephemeral website-data manager (the page
 // keeps nothing between starts: no cookies, storage or cache on disk), the asset scheme
 // as the page's origin (asset_scheme.h), the IPC bridge (script_bridge.h) and the page
-// guard (page_guard.h); developer tools and touchpad history gestures are off. The
+// guard (page_guard.h), with the page's questions in dialogs of the window
+// (page_questions.h); developer tools and touchpad history gestures are off. The
 // window opens at the configured size, cannot be made smaller than its minimum and carries
 // the configured icon.
 //

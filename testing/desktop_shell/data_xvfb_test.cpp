@@ -1,8 +1,9 @@
 // The Data screen in the real desktop window under Xvfb: a cache seeded with the first week
 // of March 2024 (through the program's own load and day writer), then a load of two weeks
 // from a fake Theta Terminal on 127.0.0.1 that answers slowly, so its progress bar is seen
-// filling while the second week is pulled, then the loaded chain's facts and detail.
-// Screenshots of both moments are written for a person to look at.
+// filling while the second week is pulled, then the loaded chain's facts and detail; the
+// date fields stand as tall as the text fields in this web view too. Screenshots of both
+// moments are written for a person to look at.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,6 +40,13 @@ TEST(DesktopData, LoadsOverASeededCacheWithItsProgressBarThenShowsTheChain) {
   ASSERT_TRUE(t.wait_until(
       [&] { return text_of(".status") == "\"Theta Terminal v3 answering on port 25503\""; }, 30s))
       << text_of(".status");
+
+  // The date fields stand as tall as the text fields beside them (Option root, Symbol).
+  const std::string heights =
+      js(screen +
+         "return [...s.querySelectorAll('.form input')].slice(0, 4).map((i) => i.type + ' ' + "
+         "i.getBoundingClientRect().height).join(', ')");
+  EXPECT_EQ(heights, "\"text 33, text 33, date 33, date 33\"");
 
   // The window: as a person picks dates, through the inputs' own events.
   js(screen + R"(

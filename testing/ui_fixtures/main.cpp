@@ -13,11 +13,14 @@
 //       loads SPXW at 1-minute bars from the terminal into that folder's cache
 //       (seed.h); answers {"error":null,"days":<days stored>}
 //   delay <ms>     the terminal waits this long before each answer from now on
+//   silent on|off  the terminal takes every request and answers none (as a hung terminal
+//                  does, until the fixtures end), or answers again
 //   offer <version> <package file> <how> [<chunk bytes> <pause ms>]
 //       the release server offers the file as <version>, its package coming as <how>
 //   withdraw       the release server offers nothing newer than the running version
 //
 // The terminal serves the market of seed.h.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -110,6 +113,13 @@ Answer offer(std::istringstream& words, ui_fixtures::ReleaseServer& releases) {
 int main() {
   testing_support::FakeTerminal terminal;
   ui_fixtures::set_market(terminal);
+  std::atomic<bool> silent = false;
+  // A held answer waits until the server stops: it never comes while the fixtures run.
+  terminal.intercept([&silent](const testing_support::FakeRequest&) {
+    return silent.load()
+               ? std::optional(testing_support::ScriptedAnswer{.delay = std::chrono::hours(24)})
+               : std::nullopt;
+  });
   testing_support::fake_databento::FakeDatabento databento{std::string(kDatabentoKey)};
   auto releases = ui_fixtures::ReleaseServer::start();
   if (!releases) {
@@ -135,6 +145,14 @@ int main() {
       long ms = 0;
       words >> ms;
       terminal.set_delay(std::chrono::milliseconds(ms));
+    } else if (command == "silent") {
+      std::string how;
+      words >> how;
+      if (how == "on" || how == "off") {
+        silent = how == "on";
+      } else {
+        answer = failed("usage: silent on|off");
+      }
     } else if (command == "offer") {
       answer = offer(words, **releases);
     } else if (command == "withdraw") {
