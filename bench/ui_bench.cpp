@@ -18,12 +18,13 @@
 // the time from that run's answer reaching the page to its tiles and exit reasons being laid
 // out, most of it reading the 1.5 MB answer (ui/e2e/backtest_render.mjs).
 //
-// ui/sweep_render/10000: from the answer of a 10,000-combination sweep reaching the page to
-// the frame that painted its heatmap on the Sweeps screen, in a fresh page each time;
-// /table the same with the runs table chosen; /scroll one view height down that table, from
-// setting the scroll position to the frame that painted the rows come into view. The
-// heatmap and the table should stay under 200 ms, a scroll within a few frames
-// (ui/e2e/sweep_render.mjs).
+// ui/sweep_render/10000: from the answer of a 10,000-combination sweep (100 × 100) reaching
+// the page to the frame that painted its heatmap on the Sweeps screen, in a fresh page each
+// time; /tall and /wide the same for grids of 10,000 × 1 and 1 × 10,000, which should paint
+// within the time of the square one; /table the 100 × 100 with the runs table chosen;
+// /scroll one view height down that table, from setting the scroll position to the frame
+// that painted the rows come into view. The heatmaps and the table should stay under
+// 200 ms, a scroll within a few frames (ui/e2e/sweep_render.mjs).
 //
 // ui/progress_messages: 20,000 progress messages of a load handed to the page's bridge in
 // the host's batches, until the Data screen has painted the last one; the page should
@@ -192,6 +193,16 @@ BENCHMARK(BM_BacktestRenderEquity)
     ->Iterations(20);
 BENCHMARK_CAPTURE(BM_SweepRender, heatmap, "heatmap")
     ->Name("ui/sweep_render/10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_SweepRender, tall, "tall")
+    ->Name("ui/sweep_render/10000/tall")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_SweepRender, wide, "wide")
+    ->Name("ui/sweep_render/10000/wide")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

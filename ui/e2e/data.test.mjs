@@ -4,11 +4,21 @@
 // day writer. Screenshots land in the output folder: open them and look.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startFixtures } from "./fixtures.mjs";
-import { openShell } from "./harness.mjs";
+import { openShell, showShell, startHost } from "./harness.mjs";
+
+/** A port of 127.0.0.1 that nothing listens on. */
+async function closedPort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
 
 describe("the Data screen", () => {
   let world, bench, dataDir, screen;
@@ -58,6 +68,27 @@ describe("the Data screen", () => {
     await bench.screenshot("data-start");
   });
 
+  it("keeps the chosen source's colours under the pointer, and its date fields as tall as the text fields", async () => {
+    const colours = (button) =>
+      button.evaluate((b) => [getComputedStyle(b).backgroundColor, getComputedStyle(b).color]);
+    const chosen = screen.getByRole("button", { name: "Theta Terminal" });
+    const other = screen.getByRole("button", { name: "Databento" });
+    // The chosen one in the accent and the ink of a run button, as at rest.
+    const accent = await colours(loadButton());
+    assert.deepEqual(await colours(chosen), accent);
+    const otherAtRest = await colours(other);
+    await other.hover();
+    assert.notDeepEqual(await colours(other), otherAtRest);
+    const heights = () =>
+      Promise.all(["Option root", "Symbol", "From", "To"].map(async (label) => (await field(label).boundingBox()).height));
+    await bench.screenshots("data-chosen-source-hovered", async (width) => {
+      await chosen.hover();
+      assert.deepEqual(await colours(chosen), accent, `at ${width} px`);
+      const [root, ...others] = await heights();
+      assert.deepEqual(others, [root, root, root], `at ${width} px`);
+    });
+  });
+
   it("loads a window with a visible progress bar, then shows the loaded chain", async () => {
     await world.control("delay", "400");
     await pickWindow("2024-03-04", "2024-03-15");
@@ -71,9 +102,27 @@ describe("the Data screen", () => {
     assert.ok(await loadButton().isDisabled());
     await bench.screenshot("data-loading");
 
+    // Nothing can be cleared while the load runs, and the table says why: a press does nothing.
+    const clear = screen.getByRole("button", { name: "Clear SPXW · 1 min" });
+    const why = "A series can be cleared once the load has ended and this table shows what it stored.";
+    assert.ok(await clear.isDisabled());
+    await clear.click({ force: true });
+    await bench.screenshots("data-loading-clear", async () => {
+      assert.ok(await clear.isDisabled());
+      assert.equal(await screen.getByText(why).count(), 1);
+    });
+
     await loadEnded();
     await world.control("delay", "0");
     assert.equal(await screen.locator(".load").count(), 0);
+    assert.equal(await clear.isDisabled(), false);
+    assert.equal(await screen.getByText(why).count(), 0);
+    // The table shows what the load stored: the pressed Clear took nothing.
+    assert.deepEqual((await cacheRows().first().locator("td").allTextContents()).slice(0, 3), [
+      "SPXW · 1 min",
+      "2024-03-04 → 2024-03-15",
+      "12",
+    ]);
     assert.equal(await fact("Root").textContent(), "SPXW");
     assert.equal(await fact("Window").textContent(), "2024-03-04 → 2024-03-15");
     assert.equal(await fact("Bars").textContent(), "4,692");
@@ -115,6 +164,27 @@ describe("the Data screen", () => {
     assert.match(covered, /^2024-03-04 → 2024-03-(1[89]|2\d)$/);
     assert.notEqual(covered, "2024-03-04 → 2024-03-29");
     await bench.screenshot("data-stopped");
+  });
+
+  it("gives up on a terminal that takes the connection and never answers, within about 10 s", async () => {
+    await world.control("silent", "on");
+    const again = screen.getByRole("button", { name: "Check again" });
+    await again.click();
+    const asked = Date.now();
+    await screen.getByText("Looking for a Theta Terminal").waitFor();
+    assert.ok(await again.isDisabled());
+    assert.ok(await loadButton().isDisabled());
+    // Both ports are asked, one after the other, each given up on after 3 s.
+    await screen.getByText("No Theta Terminal answering on 25503 or 25510").waitFor({ timeout: 10_000 });
+    const took = Date.now() - asked;
+    assert.ok(took >= 5_000 && took < 10_000, `${took} ms`);
+    assert.equal(await again.isDisabled(), false);
+    assert.ok(await loadButton().isDisabled());
+    await bench.screenshots("data-silent-terminal");
+
+    await world.control("silent", "off");
+    await again.click();
+    await screen.getByText("Theta Terminal v3 answering on port 25503").waitFor();
   });
 
   it("loads a window from the cache only", async () => {
@@ -173,5 +243,41 @@ describe("the Data screen", () => {
     await screen.getByRole("button", { name: "Clear key" }).click();
     await screen.getByText("No Databento key saved").waitFor();
     assert.deepEqual(bench.errors, []);
+  });
+
+  it("says why a key cannot be checked or kept: Databento out of reach, no keyring on the machine", async () => {
+    // Hosts of their own on a machine without a Secret Service: no session bus, no display.
+    const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dataDir, "no-bus")}` };
+    delete env.DISPLAY;
+    const cases = [
+      [
+        "key-unreachable",
+        `http://127.0.0.1:${await closedPort()}`,
+        /^Could not reach Databento at http:\/\/127\.0\.0\.1:\d+\/\S+ \(.+\)\. Check the network connection\.$/,
+      ],
+      ["key-no-keyring", world.databento, /^No keyring \(Secret Service\) is running, so the key cannot be saved\.$/],
+    ];
+    for (const [name, databento, said] of cases) {
+      const host = await startHost({ args: ["--terminal", world.terminal, "--databento", databento], env });
+      const other = await showShell(bench.browser, host);
+      try {
+        await other.page.getByRole("button", { name: "Data" }).click();
+        const there = other.page.locator(".section:not([hidden])");
+        await there.getByRole("button", { name: "Databento" }).click();
+        await there.getByText("No Databento key saved").waitFor();
+        await there.getByLabel("Databento API key").fill(world.databento_key);
+        await there.getByRole("button", { name: "Save key" }).click();
+        const error = there.locator(".block", { hasText: "Source" }).locator(".error");
+        await error.waitFor();
+        assert.match(await error.textContent(), said, name);
+        assert.equal(await there.getByText("No Databento key saved").count(), 1);
+        assert.equal(await there.getByLabel("Databento API key").inputValue(), world.databento_key);
+        await other.screenshots(`data-${name}`);
+        assert.deepEqual(other.errors, []);
+      } finally {
+        await other.close();
+        await host.stop();
+      }
+    }
   });
 });

@@ -6,6 +6,7 @@
 //   await bench.page.getByRole("button", { name: "Data" }).click();
 //   const answer = await bench.call("engine_version");   // {ok, value} as the page sees it
 //   await bench.screenshot("data-screen");     // <out>/data-screen.png: open it and look
+//   const other = await showShell(bench.browser, await startHost({ env }));  // one more host
 //   await bench.close();
 //
 // Environment: QUANDREL_BROWSER_HOST (the test host program; the build passes it),
@@ -23,13 +24,14 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const outDir = process.env.QUANDREL_UI_OUT ?? join(here, "out");
 
 /** Starts the test host on a fresh data folder (or `dataDir`), with its options `args`
- *  (testing/browser_host/main.cpp); resolves once it listens. */
-export async function startHost({ dataDir, args = [] } = {}) {
+ *  (testing/browser_host/main.cpp) and this process's environment (or `env`); resolves
+ *  once it listens. */
+export async function startHost({ dataDir, args = [], env } = {}) {
   const program = process.env.QUANDREL_BROWSER_HOST;
   if (!program) throw new Error("QUANDREL_BROWSER_HOST names no test host program");
   const ownDir = dataDir === undefined;
   const dir = dataDir ?? mkdtempSync(join(tmpdir(), "quandrel-e2e-"));
-  const child = spawn(program, [...args, dir], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(program, [...args, dir], { stdio: ["pipe", "pipe", "inherit"], env });
   const printed = [];
   const url = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
@@ -68,6 +70,21 @@ export function launchBrowser() {
 export async function openShell({ prepare, dataDir, args } = {}) {
   const host = await startHost({ dataDir, args });
   const browser = await launchBrowser();
+  const bench = await showShell(browser, host, { prepare });
+  return {
+    ...bench,
+    browser,
+    async close() {
+      await browser.close();
+      await host.stop();
+    },
+  };
+}
+
+/** A page of `browser` in a context of its own showing the shell of `host` (a started
+ *  test host), with the helpers of openShell; close() closes the page's context and leaves
+ *  the browser and the host running. */
+export async function showShell(browser, host, { prepare } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
   const page = await context.newPage();
   const errors = [];
@@ -77,7 +94,6 @@ export async function openShell({ prepare, dataDir, args } = {}) {
   await page.getByRole("button", { name: "Strategies" }).waitFor();
   return {
     host,
-    browser,
     page,
     /** Errors the page threw; a test ends by checking there were none. */
     errors,
@@ -97,10 +113,18 @@ export async function openShell({ prepare, dataDir, args } = {}) {
       await page.screenshot({ path });
       return path;
     },
-    async close() {
-      await browser.close();
-      await host.stop();
+    /** Screenshots at the window's widest and narrowest, <name>-1280.png and <name>-960.png,
+     *  after `settle` at each width (a hover to take again where the layout moved, say);
+     *  the page is left 1280 px wide. */
+    async screenshots(name, settle = async () => {}) {
+      for (const width of [1280, 960]) {
+        await page.setViewportSize({ width, height: 800 });
+        await settle(width);
+        await this.screenshot(`${name}-${width}`);
+      }
+      await page.setViewportSize({ width: 1280, height: 800 });
     },
+    close: () => context.close(),
   };
 }
 

@@ -139,6 +139,7 @@ describe("results of any size on the Backtests screen", () => {
     ["a curve from 99,950 to 100,550", 99_950, 100_550],
     ["a curve from 950 to 1,550", 950, 1_550],
     ["a curve from 940,000 to 1,000,000", 940_000, 1_000_000],
+    ["a $1,000,000 account's curve, from 999,100 to 1,000,438", 999_100, 1_000_438],
     ["a curve of a hundred million dollars that moves by one", 100_000_000, 100_000_001],
     ["a curve from -$999,999,999 to $999,999,999", -999_999_999, 999_999_999],
   ]) {
@@ -152,6 +153,9 @@ describe("results of any size on the Backtests screen", () => {
         assert.deepEqual(outside, [], `at ${width} px`);
         values.forEach((v, i) => i > 0 && assert.notEqual(v, values[i - 1], values.join(" ")));
         assert.ok(!values.some((v) => /\$1000(\.\d+)?k/.test(v)), values.join(" "));
+        // One format for the whole axis: one unit, and as many decimals on every label.
+        const format = (v) => v.replace(/^-?\$/, "").replace(/,/g, "").replace(/\d/g, "9");
+        assert.equal(new Set(values.map((v) => format(v).replace(/^9+/, "9"))).size, 1, values.join(" "));
       }
       await page.getByRole("img", { name: "Equity curve" }).scrollIntoViewIfNeeded();
       await bench.screenshot(`layout-axis-${low}-${high}`);
@@ -165,13 +169,81 @@ describe("a long strategy name", () => {
   let bench;
   let page;
   const name = "Iron condor with wide wings ".repeat(11).slice(0, 300);
+  // A chain loaded before the page started, as a load through the Terminal reports it: its
+  // facts stand beside the title on Backtests and Sweeps.
+  const chain = {
+    option_root: "SPXW",
+    underlying: "SPX",
+    bars: 4_692,
+    quotes: 1_234_567,
+    expiries: 40,
+    first: { date: 19_786, minute_et: 570 },
+    last: { date: 19_797, minute_et: 960 },
+    spot: 5_100.2,
+    source: { pulled_from: { vendor: "theta", version: "v3" }, days_cached: 3, days_pulled: 9 },
+  };
   before(async () => {
-    bench = await openShell();
+    bench = await openShell({
+      prepare: (p) => rewriteAnswers(p, (command, [after]) => (command === "loaded_chain" ? [after, true, chain] : null)),
+    });
     page = bench.page;
     await page.setViewportSize({ width: 960, height: 700 });
     await page.locator(".section").nth(0).locator(".strip-title", { hasText: "0DTE iron condor" }).waitFor();
   });
   after(() => bench?.close());
+
+  /** The shown screen's title: its text, and whether it shows whole and how wide it is. */
+  const titleShown = () =>
+    page.locator(".section:not([hidden]) .strip-title").evaluate((t) => ({
+      text: t.textContent,
+      whole: t.scrollWidth <= t.clientWidth,
+      width: t.clientWidth,
+      ch: (() => {
+        const probe = document.createElement("span");
+        probe.textContent = "0".repeat(16);
+        t.append(probe);
+        const w = probe.getBoundingClientRect().width;
+        probe.remove();
+        return w / 16;
+      })(),
+    }));
+
+  it("keeps the title's first 16 characters beside a loaded chain's facts at 960 px, the facts wrapping", async () => {
+    for (const tab of ["Backtests", "Sweeps"]) {
+      await page.getByRole("button", { name: tab, exact: true }).click();
+      await page.locator(".section:not([hidden]) .strip .fact", { hasText: "Source" }).getByText("3 cached, 9 via Terminal v3").waitFor();
+      for (const width of [960, 1280]) {
+        await page.setViewportSize({ width, height: 700 });
+        await frame(page);
+        assert.deepEqual(await titleShown().then(({ text, whole }) => ({ text, whole })), { text: "0DTE iron condor", whole: true }, `${tab} at ${width} px`);
+        await bench.screenshot(`layout-title-with-chain-${tab.toLowerCase()}-${width}`);
+      }
+    }
+    await page.setViewportSize({ width: 960, height: 700 });
+    await page.getByRole("button", { name: "Strategies", exact: true }).click();
+  });
+
+  it("gives the legs' selects the room for their choices at 960 px, beside narrower number fields", async () => {
+    const legs = page.locator(".section:not([hidden]) table.legs");
+    await legs.scrollIntoViewIfNeeded();
+    const room = await legs.evaluate((table) => {
+      const select = table.querySelectorAll('[aria-label="Strike by"]')[1];
+      const style = getComputedStyle(select);
+      const probe = document.createElement("span");
+      probe.style.font = style.font;
+      probe.textContent = select.selectedOptions[0].text;
+      document.body.append(probe);
+      const text = probe.getBoundingClientRect().width;
+      probe.remove();
+      const inner = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const width = (label) => table.querySelector(`[aria-label="${label}"]`).getBoundingClientRect().width;
+      return { choice: select.selectedOptions[0].text, fits: text <= inner, qty: width("Qty"), strike: width("Strike by") };
+    });
+    assert.equal(room.choice, "% from spot");
+    assert.ok(room.fits && room.qty >= 88 && room.qty < room.strike, JSON.stringify(room));
+    await bench.screenshot("layout-legs-960");
+    await page.locator(".content").evaluate((c) => (c.scrollTop = 0));
+  });
 
   /** How far the screen's content reaches past the window's right edge, and the title's
    *  rectangle, full text on hover and whether it is cut. */
@@ -203,13 +275,15 @@ describe("a long strategy name", () => {
     await bench.screenshot("layout-long-name-strategies");
   });
 
-  it("is cut on the Backtests and Sweeps screens too", async () => {
+  it("is cut on the Backtests and Sweeps screens too, keeping its first 16 characters beside the chain's facts", async () => {
     for (const tab of ["Backtests", "Sweeps"]) {
       await page.getByRole("button", { name: tab, exact: true }).click();
       const m = await measure();
       assert.equal(m.beyond, 0, tab);
       assert.equal(m.hover, name);
       assert.ok(m.cut && m.right <= m.window, `${tab}: ${JSON.stringify(m)}`);
+      const { width, ch } = await titleShown();
+      assert.ok(width >= 16 * ch, `${tab}: ${width} px for 16 characters of ${ch} px`);
       await bench.screenshot(`layout-long-name-${tab.toLowerCase()}`);
     }
     assert.deepEqual(bench.errors, []);

@@ -210,6 +210,14 @@ describe("saving what the editor built", () => {
   });
 
   it("upper-cases the underlying as typed, and refuses a blank name with the library's sentence", async () => {
+    // Typed in the middle, the caret stays where the user typed.
+    const underlying = s.field("Underlying");
+    await underlying.fill("SPXW");
+    await underlying.evaluate((input) => input.setSelectionRange(2, 2));
+    await bench.page.keyboard.type("qr");
+    assert.equal(await underlying.inputValue(), "SPQRXW");
+    assert.deepEqual(await underlying.evaluate((input) => [input.selectionStart, input.selectionEnd]), [4, 4]);
+    await bench.screenshots("strategies-underlying-typed");
     await s.field("Underlying").fill("spx");
     assert.equal(await s.field("Underlying").inputValue(), "SPX");
     await s.field("Name").fill("   ");
@@ -300,6 +308,50 @@ describe("number fields show what the strategy holds", () => {
     assert.equal(await s.state(), "saved");
     assert.equal(await s.legField(0, "Value").inputValue(), "4712.5");
     assert.deepEqual(libraryFile(bench)[0].legs[0].strike, { mode: "absolute", value: 4712.5 });
+    assert.deepEqual(bench.errors, []);
+  });
+
+  it("marks whole numbers past what the engine holds and never sends them: a save, a run and a load go through", async () => {
+    const { page } = bench;
+    const tooLarge = [qty(), s.legField(0, "DTE"), maxOpen(), s.field("At DTE"), s.section.getByRole("textbox", { name: "Contracts", exact: true })];
+    for (const field of tooLarge) await field.fill("5000000000");
+    for (const field of tooLarge) assert.deepEqual(await shown(field), ["5000000000", true, BAD]);
+    // The largest value the engine holds is taken.
+    await s.field("Max days held").fill("4294967295");
+    assert.equal(await s.field("Max days held").getAttribute("aria-invalid"), null);
+    for (const width of [960, 1280]) {
+      await page.setViewportSize({ width, height: 800 });
+      await s.block("Legs").scrollIntoViewIfNeeded();
+      await bench.screenshot(`strategies-past-u32-${width}`);
+    }
+    await s.button("Save strategy").click();
+    await page.waitForFunction(() => !document.querySelector(".section .strip .run")?.disabled);
+    assert.equal(await s.error().count(), 0);
+    const saved = libraryFile(bench).find((x) => x.name === "0DTE iron condor");
+    assert.deepEqual(
+      [saved.legs[0].quantity, saved.legs[0].dte_override, saved.entry.max_concurrent, saved.exit.at_dte, saved.sizing, saved.exit.max_days_in_trade],
+      [1, null, 1, null, { mode: "contracts", value: 1 }, 4_294_967_295],
+    );
+
+    await page.getByRole("button", { name: "Backtests", exact: true }).click();
+    const backtests = page.locator(".section:not([hidden])");
+    await backtests.getByRole("button", { name: "Run backtest" }).click();
+    await backtests.locator(".stats").waitFor();
+    assert.equal(await backtests.locator(".error").count(), 0);
+
+    // Data's Max DTE alike: the load is sent with the value the field holds, and its
+    // refusal is the cache's (nothing is cached here), never the reader's.
+    await page.getByRole("button", { name: "Data", exact: true }).click();
+    const data = page.locator(".section:not([hidden])");
+    const maxDte = data.locator("label.field", { hasText: "Max DTE" }).locator("input");
+    await maxDte.fill("5000000000");
+    assert.deepEqual(await shown(maxDte), ["5000000000", true, BAD]);
+    await data.getByRole("button", { name: "Cached only" }).click();
+    await data.getByRole("button", { name: "Load chain" }).click();
+    const refusal = data.locator(".block", { hasText: "Window" }).locator(".error");
+    await refusal.waitFor();
+    assert.doesNotMatch(await refusal.textContent(), /u32|invalid args|expected/);
+    await bench.screenshot("data-max-dte-past-u32");
     assert.deepEqual(bench.errors, []);
   });
 });

@@ -1,10 +1,11 @@
 // The measurement behind the benchmarks ui/sweep_render/10000 (bench/ui_bench.cpp): starts
-// the browser test host and headless Chromium once, runs one 10,000-combination synthetic
-// sweep for its answer, then answers each line read from standard input with one line, the
-// seconds as the page's own clock counts them:
-//   "heatmap"  a fresh page's Sweeps screen runs its sweep and is answered the 10,000 runs:
-//              from the bridge starting to read the answer to the frame that painted the
-//              heatmap (its cells in view: the grid draws no others);
+// the browser test host and headless Chromium once, runs three 10,000-combination synthetic
+// sweeps for their answers (100 × 100, 10,000 × 1 and 1 × 10,000), then answers each line
+// read from standard input with one line, the seconds as the page's own clock counts them:
+//   "heatmap"  a fresh page's Sweeps screen runs its sweep and is answered the 100 × 100
+//              runs: from the bridge starting to read the answer to the frame that painted
+//              the heatmap (its cells and heads in view: the grid draws no others);
+//   "tall", "wide"  the same with the 10,000 × 1 and the 1 × 10,000 grid;
 //   "table"    the same with the runs table chosen beforehand: to the frame that painted
 //              the table;
 //   "scroll"   one view height further down the runs table (from its top again at the
@@ -28,18 +29,25 @@ await context.addInitScript(() => {
   };
 });
 
-const values = Array.from({ length: 100 }, (_, i) => i + 1);
-let answer;
+/** The answers of the three grids, rows × columns, each 10,000 runs. */
+const answers = {};
 {
   const page = await context.newPage();
   await page.goto(host.url);
-  answer = await page.evaluate(async (axes) => {
-    const base = await window.__QUANDREL__.invoke("default_strategy");
-    return window.__QUANDREL__.invoke("run_synthetic_sweep", { req: { sweep: { base, axes } } });
-  }, [
-    { axis: "profit_target_pct", values },
-    { axis: "stop_loss_pct", values },
-  ]);
+  const counting = (n) => Array.from({ length: n }, (_, i) => i + 1);
+  for (const [shape, rows, columns] of [
+    ["square", 100, 100],
+    ["tall", 10_000, 1],
+    ["wide", 1, 10_000],
+  ]) {
+    answers[shape] = await page.evaluate(async (axes) => {
+      const base = await window.__QUANDREL__.invoke("default_strategy");
+      return window.__QUANDREL__.invoke("run_synthetic_sweep", { req: { sweep: { base, axes } } });
+    }, [
+      { axis: "profit_target_pct", values: counting(rows) },
+      { axis: "stop_loss_pct", values: counting(columns) },
+    ]);
+  }
   await page.close();
 }
 
@@ -55,9 +63,9 @@ function paintedWhen(done) {
 
 let table = null; // the page whose runs table is scrolled
 
-/** A fresh page on the Sweeps screen whose runs are answered with the 10,000, from its
- *  `from`-th run on (the runs before are the back end's own). */
-async function sweepsPage(from) {
+/** A fresh page on the Sweeps screen whose runs are answered with `answer`'s 10,000, from
+ *  its `from`-th run on (the runs before are the back end's own). */
+async function sweepsPage(from, answer = answers.square) {
   const page = await context.newPage();
   let runs = 0;
   await rewriteAnswers(page, (command) =>
@@ -84,8 +92,8 @@ async function runAndTime(screen, shown) {
   return (end - (await page.evaluate(() => window.__answerAt))) / 1000;
 }
 
-async function heatmap() {
-  const screen = await sweepsPage(1);
+async function heatmap(shape) {
+  const screen = await sweepsPage(1, answers[shape]);
   const seconds = await runAndTime(screen, ".heatmap");
   await screen.page().close();
   return seconds;
@@ -122,7 +130,13 @@ async function scroll() {
   return ms / 1000;
 }
 
-const measures = { heatmap, table: tableShown, scroll };
+const measures = {
+  heatmap: () => heatmap("square"),
+  tall: () => heatmap("tall"),
+  wide: () => heatmap("wide"),
+  table: tableShown,
+  scroll,
+};
 console.log("ready");
 for await (const line of createInterface({ input: process.stdin })) {
   const measure = measures[line];

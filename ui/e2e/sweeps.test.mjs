@@ -32,9 +32,18 @@ describe("the Sweeps screen", () => {
   let bench;
   let s;
   let shown; // the answer whose runs the screen shows
+  let replacement = null; // put on the wire in place of the next sweep's answer
   const out = mkdtempSync(join(tmpdir(), "quandrel-sweep-export-"));
   before(async () => {
-    bench = await openShell();
+    bench = await openShell({
+      prepare: (page) =>
+        rewriteAnswers(page, (command) => {
+          if (command !== "run_synthetic_sweep" || replacement === null) return undefined;
+          const answer = [0, true, replacement];
+          replacement = null;
+          return answer;
+        }),
+    });
     s = await sweepsOf(bench.page);
   });
   after(async () => {
@@ -58,7 +67,7 @@ describe("the Sweeps screen", () => {
     const runs = shown.runs;
     assert.equal(runs.length, 12);
     assert.deepEqual(await s.cells.allTextContents(), runs.map((r) => dollars.format(r.stats.total_pnl)));
-    assert.deepEqual(await s.screen.locator(".heatmap .axis-head").allTextContents(), [
+    assert.deepEqual(await s.screen.locator(".heatmap .axis-head:not([aria-hidden])").allTextContents(), [
       "100", "150", "200", "300", "25", "50", "75",
     ]);
     assert.equal(await s.screen.locator(".axis-corner").textContent(), "profit target % ╲ stop loss %");
@@ -209,6 +218,64 @@ describe("the Sweeps screen", () => {
     assert.deepEqual(bench.errors, []);
   });
 
+  it("draws a grid of 10,000 rows by one column only where it is in view, heads and all", async () => {
+    // The back end is asked for one run; its answer is a 10,000 × 1 grid of the engine's runs.
+    const rows = 10_000;
+    replacement = {
+      axis_labels: ["profit target %", "stop loss %"],
+      axis_values: [Array.from({ length: rows }, (_, i) => String(i + 1)), ["100"]],
+      runs: Array.from({ length: rows }, (_, i) => ({ indices: [i, 0], stats: shown.runs[i % shown.runs.length].stats })),
+    };
+    await s.values(1, "25");
+    await s.values(2, "100");
+    await s.run.getByText("Run 1 combination").waitFor();
+    await s.run.click();
+    await s.screen.locator(".toolbar .muted", { hasText: "10,000 runs" }).waitFor();
+    const grid = s.screen.locator(".heatmap");
+    /** The drawn row heads and cells, and the last row's head beside its cell. */
+    const drawn = () =>
+      grid.evaluate((g) => {
+        const rect = (e) => e?.getBoundingClientRect();
+        const lastHead = g.querySelector('[data-row="9999"]');
+        const head = rect(lastHead);
+        const cell = rect(g.querySelector('.cell[data-run="9999"]'));
+        const first = rect(g.querySelector("[data-row]"));
+        const top = rect(g.querySelector(".column-head"));
+        const gap = parseFloat(getComputedStyle(g).rowGap);
+        const bottom = rect(g).bottom;
+        return {
+          heads: g.querySelectorAll("[data-row]").length,
+          cells: g.querySelectorAll(".cell").length,
+          // The grid is as tall as all its rows would stand.
+          whole: Math.abs(g.scrollHeight - (top.height + gap + 10_000 * (first.height + gap) - gap)) < 1,
+          last: lastHead && {
+            text: lastHead.textContent,
+            beside: Math.abs(head.top - cell.top) < 0.5 && Math.abs(head.bottom - cell.bottom) < 0.5,
+            atEnd: cell.bottom <= bottom + 0.5 && cell.bottom >= bottom - 1,
+          },
+        };
+      });
+    for (const width of [960, 1280]) {
+      await bench.page.setViewportSize({ width, height: 800 });
+      await grid.scrollIntoViewIfNeeded();
+      const top = await drawn();
+      const drawnRows = top.heads > 0 && top.heads < 40 && top.cells === top.heads;
+      assert.ok(drawnRows && top.whole && top.last === null, JSON.stringify(top));
+      await bench.screenshot(`sweeps-10000x1-${width}`);
+      await grid.evaluate((g) => (g.scrollTop = g.scrollHeight));
+      await s.screen.locator('.heatmap [data-row="9999"]').waitFor();
+      const end = await drawn();
+      assert.ok(end.heads < 40 && end.whole, JSON.stringify(end));
+      assert.deepEqual(end.last, { text: "10000", beside: true, atEnd: true });
+      await s.screen.locator('.heatmap .cell[data-run="9999"]').hover();
+      await s.detail.getByText("profit target % 10000 · stop loss % 100", { exact: true }).waitFor();
+      await bench.screenshot(`sweeps-10000x1-end-${width}`);
+      await grid.evaluate((g) => (g.scrollTop = 0));
+    }
+    await s.values(1, range(1, 100));
+    assert.deepEqual(bench.errors, []);
+  });
+
   it("refuses more than 10,000 combinations and an empty axis before sending", async () => {
     await s.values(2, `${range(1, 100)}, 101`);
     const over = s.screen.locator(".block .error", { hasText: "limit" });
@@ -230,6 +297,37 @@ describe("the Sweeps screen", () => {
     await s.values(2, "100");
     assert.equal(await s.screen.locator(".axis-error").count(), 0);
     assert.ok(await s.run.isEnabled());
+  });
+
+  it("offers one sizing at a time, and refuses counts past what the engine holds", async () => {
+    const kinds = (axis) => s.screen.getByLabel(`Axis ${axis}`, { exact: true });
+    const disabled = (axis) => kinds(axis).evaluate((e) => [...e.options].filter((o) => o.disabled).map((o) => o.text));
+    // "contracts" and "capital %" both set the sizing: with one drafted the other is not
+    // offered elsewhere, and the draft itself may change to it.
+    await kinds(2).selectOption({ label: "contracts" });
+    await s.values(2, "1, 5");
+    assert.deepEqual(await disabled(1), ["contracts", "capital %"]);
+    assert.deepEqual(await disabled(2), ["profit target %"]);
+    await s.screen.getByRole("button", { name: "Add axis" }).click();
+    assert.equal(await kinds(3).evaluate((e) => e.selectedOptions[0].text), "entry DTE");
+    assert.deepEqual(await disabled(3), ["profit target %", "contracts", "capital %"]);
+    // A count the engine cannot hold (an unsigned 32-bit integer) is refused before sending.
+    await s.values(3, "0, 5000000000");
+    await s.values(2, "1, 4294967296");
+    assert.deepEqual(await s.screen.locator(".axis-error").allTextContents(), [
+      "cannot use 4294967296, use at most 4,294,967,295",
+      "cannot use 5000000000, use at most 4,294,967,295",
+    ]);
+    assert.ok(await s.run.isDisabled());
+    for (const width of [960, 1280]) {
+      await bench.page.setViewportSize({ width, height: 800 });
+      await bench.screenshot(`sweeps-sizing-and-counts-${width}`);
+    }
+    await s.values(3, "0, 4294967295");
+    await s.values(2, "1, 5");
+    assert.equal(await s.screen.locator(".axis-error").count(), 0);
+    assert.ok(await s.run.isEnabled());
+    assert.deepEqual(bench.errors, []);
   });
 });
 

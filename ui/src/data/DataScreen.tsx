@@ -194,7 +194,7 @@ export function DataScreen({ chain, onLoaded }: DataProps) {
       </Block>
 
       <Block title="Cached history" aside={usage.length > 0 && <span className="muted">{cacheTotal(usage)}</span>}>
-        <CacheTable usage={usage} clearing={clearing} onClear={(key) => void clearSeries(key)} />
+        <CacheTable usage={usage} clearing={clearing} loading={loading} onClear={(key) => void clearSeries(key)} />
         <ErrorLine error={clearError} />
       </Block>
     </div>

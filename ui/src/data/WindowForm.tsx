@@ -38,7 +38,7 @@ export function WindowForm({ form, onChange }: { form: Form; onChange: (change: 
         />
       </LabelledField>
       <LabelledField label="Max DTE">
-        <NumberField value={form.maxDte} integer min={0} onChange={(maxDte) => onChange({ maxDte })} />
+        <NumberField value={form.maxDte} integer="u32" min={0} onChange={(maxDte) => onChange({ maxDte })} />
       </LabelledField>
       <LabelledField label="Rate %">
         <NumberField value={form.rate} onChange={(rate) => onChange({ rate })} />

@@ -236,6 +236,16 @@ describe("keyCheckSentence", () => {
     );
   });
 
+  it("leaves a load's cached days out of an unreachable Databento", () => {
+    const unreachable = databento("unreachable", {
+      cause: "Connection refused",
+      url: "https://hist.databento.com/v0/metadata.list_datasets",
+    });
+    expect(keyCheckSentence(unreachable)).toBe(
+      "Could not reach Databento at https://hist.databento.com/v0/metadata.list_datasets (Connection refused). Check the network connection.",
+    );
+  });
+
   it.each([
     dbApi(401, ""),
     dbApi(403, "License not accepted"),
@@ -245,5 +255,13 @@ describe("keyCheckSentence", () => {
     "missing required key key",
   ])("reads every other failure as errorSentence does: %j", (value) => {
     expect(keyCheckSentence(value)).toBe(errorSentence(value));
+  });
+
+  it("says that a key cannot be kept where no keyring runs", () => {
+    const noKeyring = {
+      error: "settings",
+      detail: { error: "io", detail: "no keyring (Secret Service) is running, so the key cannot be saved" },
+    };
+    expect(keyCheckSentence(noKeyring)).toBe("No keyring (Secret Service) is running, so the key cannot be saved.");
   });
 });

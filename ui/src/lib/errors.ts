@@ -89,10 +89,14 @@ const theta: Family = ({ error, detail }) => {
 // Databento limiting requests or unavailable: a load retries these three times.
 const LIMITED_STATUSES = new Set([429, 502, 503, 504]);
 
+/** Databento could not be reached, as a load and a key check both say it. */
+const databentoUnreachable = (detail: unknown) =>
+  `Could not reach Databento at ${memberText(detail, "url")} (${memberText(detail, "cause")}). Check the network connection.`;
+
 const databento: Family = ({ error, detail }) => {
   switch (error) {
     case "unreachable":
-      return `Could not reach Databento at ${memberText(detail, "url")} (${memberText(detail, "cause")}). Check the network connection. Days already downloaded stay cached.`;
+      return `${databentoUnreachable(detail)} Days already downloaded stay cached.`;
     case "api": {
       const status = memberText(detail, "status");
       const vendorText = memberText(detail, "detail").trim();
@@ -249,8 +253,9 @@ export function errorSentence(value: unknown): string {
 }
 
 /** The sentence of a failed key check (`save_databento_key`): as errorSentence, except that
- *  Databento limiting requests or being unavailable reads as what happened to the one
- *  request of the check, not as a load that retried three times and cached days. */
+ *  Databento limiting requests, being unavailable or out of reach reads as what happened
+ *  to the one request of the check, not as a load that retried three times and cached
+ *  days. */
 export function keyCheckSentence(value: unknown): string {
   if (isErrorObject(value) && value.error === "databento" && isErrorObject(value.detail)) {
     const { error, detail } = value.detail;
@@ -258,6 +263,7 @@ export function keyCheckSentence(value: unknown): string {
     if (error === "api" && LIMITED_STATUSES.has(Number(status))) {
       return `Databento is limiting requests or unavailable (${status}). Wait a moment and save the key again.`;
     }
+    if (error === "unreachable") return databentoUnreachable(detail);
   }
   return errorSentence(value);
 }

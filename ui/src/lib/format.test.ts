@@ -3,6 +3,7 @@ import {
   dayNumber,
   decimalsForStep,
   distinctLabels,
+  shortMoneyAxis,
   exitReasonText,
   formatBytes,
   formatCents,
@@ -133,6 +134,21 @@ describe("chart number texts", () => {
     [[-240.4, -240.4], SHORT_MONEY_COARSEST, ["-$240", "-$240"]],
   ])("ticks %j from the decimal place %d read %j", (ticks, decimals, labels) => {
     expect(distinctLabels(ticks, formatShortMoney, decimals)).toEqual(labels);
+  });
+
+  it.each([
+    // The unit of the largest amount, to the decimal place the ticks need.
+    [[99_100, 99_500, 100_000], -2, ["$99.1k", "$99.5k", "$100.0k"]],
+    [[500, 1_000, 1_500], -3, ["$0.5k", "$1.0k", "$1.5k"]],
+    [[-2_000_000, 0, 2_000_000], -6, ["-$2.0m", "$0.0m", "$2.0m"]],
+    // Rounding up to 1000 of a unit moves the whole axis to the next one.
+    [[400_000, 999_600], -5, ["$0.4m", "$1.0m"]],
+    [[999_000, 999_600], -2, ["$999.0k", "$999.6k"]],
+    // A unit that cannot show the place gives grouped dollars for every tick.
+    [[999_100, 999_987, 1_000_438], -2, ["$999,100", "$999,987", "$1,000,438"]],
+    [[12, 99_990], 1, ["$12.0", "$99,990.0"]],
+  ])("axis ticks %j from the decimal place %d read %j", (ticks, decimals, labels) => {
+    expect(shortMoneyAxis(ticks, decimals)).toEqual(labels);
   });
 
   it.each([

@@ -158,12 +158,35 @@ export const SHORT_MONEY_COARSEST = -6;
  *  rather than in ever longer thousands. The unit is chosen after rounding: an amount that
  *  rounds to 1000 of a unit is written in the next larger one ("$1.0m", never "$1000k"). */
 export function formatShortMoney(amount: number, decimals: number = SHORT_MONEY_COARSEST): string {
-  const a = Math.abs(amount);
+  return shortMoneyIn(amount, shortUnit(Math.abs(amount), decimals), decimals);
+}
+
+/** The labels of an axis's ticks (low to high) in the short money format, all in one
+ *  format: the unit its largest amount takes, or grouped dollars for every tick when that
+ *  unit cannot show the decimal place. The place starts at `decimals` and grows as in
+ *  distinctLabels, so ticks around a million read "$999,100 … $1,000,438", never "$999.1k
+ *  … $999,987 $1,000,438". */
+export function shortMoneyAxis(ticks: readonly number[], decimals: number): string[] {
+  let largest = 0;
+  for (const t of ticks) largest = Math.max(largest, Math.abs(t));
+  return distinctLabels(ticks, (t, d) => shortMoneyIn(t, shortUnit(largest, d), d), decimals);
+}
+
+/** The unit (a position in SHORT_UNITS) the amount `a` (0 or more) is written in to the
+ *  decimal place `decimals`, or undefined for grouped dollars. */
+function shortUnit(a: number, decimals: number): number | undefined {
   let unit = SHORT_UNITS.findIndex((u) => a >= u.size);
   if (unit === -1) unit = SHORT_UNITS.length - 1;
-  let body = unitText(a, unit, decimals);
-  if (unit > 0 && body !== undefined && Number.parseFloat(body) >= 1000) body = unitText(a, unit - 1, decimals);
-  body ??= groupedDollars(a, Math.min(20, Math.max(0, decimals)));
+  const body = unitText(a, unit, decimals);
+  if (body === undefined) return undefined;
+  if (unit === 0 || Number.parseFloat(body) < 1000) return unit;
+  return unitText(a, unit - 1, decimals) === undefined ? undefined : unit - 1;
+}
+
+/** `amount` in the short money format, in the unit at `unit` (grouped dollars for none). */
+function shortMoneyIn(amount: number, unit: number | undefined, decimals: number): string {
+  const a = Math.abs(amount);
+  const body = unit === undefined ? groupedDollars(a, Math.min(20, Math.max(0, decimals))) : unitText(a, unit, decimals)!;
   return amount < 0 && /[1-9]/.test(body) ? `-$${body}` : `$${body}`;
 }
 

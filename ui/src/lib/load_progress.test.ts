@@ -37,8 +37,13 @@ describe("the load's progress line", () => {
     // The first message of a pull: nothing done, so no estimate.
     [at(0, 20), 0, "0 of 20 days · 0s · downloading 2024-10-04"],
     [at(5, 20), 10, "5 of 20 days · 10s · about 30s left · downloading 2024-10-04"],
-    // Nothing left is not shown as "about 0s left".
+    // Nothing left is not shown as "about 0s left", nor is a rest under a second, which
+    // reads 0s: 0.9 s here, then 1 s, shown.
     [at(20, 20), 40, "20 of 20 days · 40s · downloading 2024-10-04"],
+    [at(10, 11), 9, "10 of 11 days · 9s · downloading 2024-10-04"],
+    [at(10, 11), 10, "10 of 11 days · 10s · about 1s left · downloading 2024-10-04"],
+    // The first day stored within the first second: elapsed 0, so nothing left to show.
+    [at(1, 20), 0, "1 of 20 days · 0s · downloading 2024-10-04"],
     // Counts are not grouped.
     [at(1500, 3000), 75, "1500 of 3000 days · 1m 15s · about 1m 15s left · downloading 2024-10-04"],
   ])("reads %j after %d s as %s", (progress, elapsed, text) => expect(progressText(progress, elapsed)).toBe(text));

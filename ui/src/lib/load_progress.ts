@@ -32,7 +32,8 @@ export function durationText(seconds: number): string {
  *  numbers, without grouping. */
 export function progressText(progress: LoadProgress, elapsed: number): string {
   const left = secondsLeft(progress, elapsed);
-  const estimate = left !== null && left > 0 ? ` · about ${durationText(left)} left` : "";
+  // A rest under a second reads 0s, which is no time left to show.
+  const estimate = left !== null && left >= 1 ? ` · about ${durationText(left)} left` : "";
   return (
     `${progress.days_done} of ${progress.days_total} days · ${durationText(elapsed)}${estimate}` +
     ` · downloading ${isoDate(progress.date)}`

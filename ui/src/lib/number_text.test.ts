@@ -3,23 +3,30 @@ import { textAfterChange, textAfterValueChange, textIsInvalid, typedValue } from
 
 describe("what a typed text sends", () => {
   it.each([
-    ["2.6", { integer: true, min: 1 }, 3],
-    ["0", { integer: true, min: 1 }, 1],
-    ["-1", { integer: true, min: 0 }, 0],
+    ["2.6", { integer: "u32", min: 1 }, 3],
+    ["0", { integer: "u32", min: 1 }, 1],
+    ["-1", { integer: "u32", min: 0 }, 0],
     [" 4.5 ", {}, 4.5],
     ["1.", {}, 1],
     [".5", {}, 0.5],
     ["-", {}, undefined],
-    ["abc", { integer: true, min: 1 }, undefined],
-    ["", { integer: true, min: 1 }, undefined],
+    ["abc", { integer: "u32", min: 1 }, undefined],
+    ["", { integer: "u32", min: 1 }, undefined],
     ["  ", {}, undefined],
     ["1,000", {}, undefined],
     ["Infinity", {}, undefined],
     ["", { optional: true }, null],
-    ["  ", { optional: true, integer: true }, null],
+    ["  ", { optional: true, integer: "u32" }, null],
     ["abc", { optional: true }, undefined],
     ["7", { optional: true, min: 10 }, 10],
-  ])("%j with %o sends %s", (text, rule, sent) => expect(typedValue(text, rule)).toBe(sent));
+    // A whole number sends only what the engine's type of the member holds.
+    ["4294967295", { integer: "u32", min: 1 }, 4_294_967_295],
+    ["4294967295.4", { integer: "u32", min: 1 }, 4_294_967_295],
+    ["4294967295.5", { integer: "u32", min: 1 }, undefined],
+    ["5000000000", { integer: "u32", min: 0 }, undefined],
+    ["1e10", { optional: true, integer: "u32", min: 0 }, undefined],
+    ["5000000000", {}, 5_000_000_000],
+  ] as const)("%j with %o sends %s", (text, rule, sent) => expect(typedValue(text, rule)).toBe(sent));
 });
 
 describe("the text after the value changed", () => {
@@ -69,16 +76,21 @@ describe("which texts are marked invalid", () => {
     ["1,000", {}, true],
     ["-", {}, true],
     ["", {}, true],
-    ["  ", { integer: true, min: 1 }, true],
+    ["  ", { integer: "u32", min: 1 }, true],
     ["", { optional: true }, false],
-    ["0", { integer: true, min: 1 }, true],
-    ["0.4", { integer: true, min: 1 }, true],
-    ["0.6", { integer: true, min: 1 }, false],
+    ["0", { integer: "u32", min: 1 }, true],
+    ["0.4", { integer: "u32", min: 1 }, true],
+    ["0.6", { integer: "u32", min: 1 }, false],
     ["-0.01", { min: 0 }, true],
     ["0", { min: 0 }, false],
-    ["2.6", { integer: true, min: 1 }, false],
+    ["2.6", { integer: "u32", min: 1 }, false],
     ["1.", {}, false],
     ["-5", {}, false],
     ["abc", { optional: true }, true],
+    ["4294967295", { integer: "u32", min: 1 }, false],
+    ["4294967296", { integer: "u32", min: 1 }, true],
+    ["5000000000", { optional: true, integer: "u32", min: 0 }, true],
+    ["-5", { integer: "u32" }, true],
+    ["5000000000", {}, false],
   ] as const)("%j with %o is invalid: %s", (text, rule, invalid) => expect(textIsInvalid(text, rule)).toBe(invalid));
 });

@@ -2,8 +2,27 @@
 // from the value it edits, so a half-typed number ("1.", "-", "0.0") is never overwritten
 // by the value it already reads as.
 
+/** The engine's whole-number types that a field edits, with the values each holds. Every
+ *  whole number the page sends (a leg's quantity and DTE, the entry's DTE, days between and
+ *  max open, the exit's DTE and days, the contracts, Max DTE, the counts of a sweep) is an
+ *  unsigned 32-bit integer; a command whose argument holds a number outside its type is
+ *  refused as a whole. */
+export const WHOLE_TYPES = {
+  u32: { min: 0, max: 4_294_967_295 },
+} as const;
+
+export type WholeType = keyof typeof WHOLE_TYPES;
+
+/** Whether `n` is a value of the whole-number type `type`. */
+export function holds(type: WholeType, n: number): boolean {
+  const { min, max } = WHOLE_TYPES[type];
+  return Number.isInteger(n) && n >= min && n <= max;
+}
+
 export interface NumberRule {
-  integer?: boolean;
+  /** Whole numbers of this type: typed text is rounded to the nearest integer, and a
+   *  number the type does not hold is not sent. */
+  integer?: WholeType;
   min?: number;
   /** Blank text means "no value" (null) rather than "leave the value alone". */
   optional?: boolean;
@@ -18,14 +37,15 @@ function reading(text: string): number | null | undefined {
 
 /** What a change of the text sends: a number (rounded to the nearest integer with
  *  `integer`, raised to `min`), null for blank text in an optional field, or undefined
- *  when nothing is sent and the value stays as it was. */
+ *  when nothing is sent and the value stays as it was: text that reads as no number, or
+ *  as one past what the whole-number type holds. */
 export function typedValue(text: string, rule: NumberRule): number | null | undefined {
   const n = reading(text);
   if (n === null) return rule.optional ? null : undefined;
   if (n === undefined) return undefined;
   let v = rule.integer ? Math.round(n) : n;
   if (rule.min !== undefined && v < rule.min) v = rule.min;
-  return v;
+  return rule.integer && !holds(rule.integer, v) ? undefined : v;
 }
 
 /** The text a field shows for a value: its shortest decimal text, empty for none. */
@@ -57,12 +77,12 @@ export function textAfterChange(text: string, value: number | null, change: Fiel
 }
 
 /** Whether the field's text is not what the value is taken from: text that does not read
- *  as a number (blank, in a field that must hold one), or a number below the minimum once
- *  rounded. Such text sends nothing, or the minimum in its place. */
+ *  as a number (blank, in a field that must hold one), or whose number, rounded for a whole
+ *  number, is not what it sends: one below the minimum (it sends the minimum in its place),
+ *  or one past what the whole-number type holds (it sends nothing). */
 export function textIsInvalid(text: string, rule: NumberRule): boolean {
   const n = reading(text);
   if (n === undefined) return true;
   if (n === null) return !rule.optional;
-  const v = rule.integer ? Math.round(n) : n;
-  return rule.min !== undefined && v < rule.min;
+  return typedValue(text, rule) !== (rule.integer ? Math.round(n) : n);
 }

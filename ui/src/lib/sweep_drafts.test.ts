@@ -45,6 +45,9 @@ describe("sweep drafts", () => {
     ],
     [[draft("leg_strike", "0.1", 0), draft("leg_strike", "0.2", 1)], [null, null]],
     [[draft("leg_strike", "0.1", 1), draft("leg_strike", "x", 1)], [null, "axis 1 already sweeps this rule"]],
+    // Both sizing kinds set the one sizing: the later would change nothing.
+    [[draft("percent_of_capital", "5, 25"), draft("contracts", "1, 5")], [null, "axis 1 already sweeps this rule"]],
+    [[draft("entry_dte", "5000000000")], ["cannot use 5000000000, use at most 4,294,967,295"]],
   ])("%j read %j", (drafts, messages) => expect(draftMessages(drafts)).toEqual(messages));
 
   it("convert into the engine's axes, members in its order, empty drafts left out", () => {
@@ -91,6 +94,10 @@ describe("sweep drafts", () => {
     expect(kindIsFree(drafts, "leg_strike", 4)).toBe(true);
     expect(kindIsFree(drafts, "leg_strike", 2)).toBe(false);
     expect(kindIsFree([], "leg_strike", 0)).toBe(false); // no strategy yet
+    const sized = [draft("contracts", "1, 5"), draft("entry_dte", "0")];
+    expect(kindIsFree(sized, "percent_of_capital", 4)).toBe(false);
+    expect(kindIsFree(sized, "percent_of_capital", 4, 0)).toBe(true); // in place of contracts
+    expect(kindIsFree(sized, "percent_of_capital", 4, 1)).toBe(false);
     expect(freeLeg(drafts, 4)).toBe(1);
     expect(freeLeg(drafts, 4, 1)).toBe(0);
     expect(freeLeg(drafts, 1)).toBe(0); // every leg taken
@@ -98,7 +105,7 @@ describe("sweep drafts", () => {
 
   it("add the first free rule, and change a draft's rule keeping its text", () => {
     expect(addDraft([], 4)).toEqual([draft("entry_dte", "")]);
-    const all = AXIS_KINDS.filter(([k]) => k !== "leg_strike").map(([k]) => draft(k, "1"));
+    const all = AXIS_KINDS.filter(([k]) => k !== "leg_strike" && k !== "percent_of_capital").map(([k]) => draft(k, "1"));
     expect(addDraft(all, 2).slice(-1)).toEqual([draft("leg_strike", "", 0)]);
     const twoLegs = addDraft(addDraft(all, 2), 2);
     expect(twoLegs.slice(-1)).toEqual([draft("leg_strike", "", 1)]);

@@ -2,7 +2,8 @@
 // leg's strike, also the leg, by its 0-based position) and holds its values as typed; the
 // screen shows each draft's message, counts the combinations and sends the converted axes.
 // Each parameter, and each leg's strike, is swept at most once: the selects offer only the
-// parameters no other draft sweeps.
+// parameters no other draft sweeps. "contracts" and "capital %" are one parameter, the
+// sizing: each replaces the whole of it, so beside the other it would change nothing.
 
 import { formatCount } from "./format";
 import {
@@ -64,8 +65,13 @@ export function draftsOf(axes: readonly SweepAxis[]): AxisDraft[] {
   }));
 }
 
+/** The strategy member a kind sets: its own, but the sizing for both sizing kinds. */
+function parameterOf(axis: AxisKind): string {
+  return axis === "contracts" || axis === "percent_of_capital" ? "sizing" : axis;
+}
+
 function sameParameter(a: AxisDraft, b: AxisDraft): boolean {
-  return a.axis === b.axis && (a.axis !== "leg_strike" || a.leg === b.leg);
+  return parameterOf(a.axis) === parameterOf(b.axis) && (a.axis !== "leg_strike" || a.leg === b.leg);
 }
 
 /** The message of every draft, in order (null for none). Of two drafts of one parameter
@@ -138,15 +144,15 @@ export function overLimitText(count: number): string | null {
 }
 
 /** Whether `axis` is free for the draft at `position` (for "Add axis", no position): no
- *  other draft sweeps it; a leg's strike while other drafts sweep fewer legs' strikes than
- *  the strategy has legs (never without a strategy). */
+ *  other draft sweeps its parameter (a sizing kind, the sizing); a leg's strike while other
+ *  drafts sweep fewer legs' strikes than the strategy has legs (never without a strategy). */
 export function kindIsFree(
   drafts: readonly AxisDraft[],
   axis: AxisKind,
   legCount: number,
   position?: number,
 ): boolean {
-  const others = drafts.filter((d, i) => i !== position && d.axis === axis);
+  const others = drafts.filter((d, i) => i !== position && parameterOf(d.axis) === parameterOf(axis));
   return axis === "leg_strike" ? others.length < legCount : others.length === 0;
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { stats } from "../../test/fixtures";
-import { gridWindow, hasHeatmap, sweepLayout, type HeatmapLayout } from "./sweep_layout";
+import { gridWindow, hasHeatmap, heatmapRows, sweepLayout, type HeatmapLayout } from "./sweep_layout";
 import type { SweepResult } from "./types";
 
 /** A result over axes of the given value texts, with `runs` runs in combination order. */
@@ -25,6 +25,8 @@ describe("the layout of a sweep's runs", () => {
     expect(heatmap.corner).toBe("profit target % ╲ stop loss %");
     expect(heatmap.rows).toEqual(["25", "50", "75"]);
     expect(heatmap.columns).toEqual(["100", "150", "200", "300"]);
+    expect(heatmap.widestRow).toBe("25");
+    expect((sweepLayout(result({ a: ["9", "off", "10.5", "100"], b: ["1"] }), false) as HeatmapLayout).widestRow).toBe("10.5");
     expect(grid(heatmap)).toEqual([
       [0, 1, 2, 3],
       [4, 5, 6, 7],
@@ -71,5 +73,25 @@ describe("the part of a heatmap in view", () => {
   it("draws a grid whose heads are not spaced (one row, one column) from its start", () => {
     const shown = gridWindow({ rows: { count: 1, start: 0, pitch: 0 }, columns: { count: 1, start: 0, pitch: 0 }, view: { top: 0, bottom: 768, left: 0, right: 1024 } });
     expect(shown).toEqual({ rows: { first: 0, end: 1 }, columns: { first: 0, end: 1 } });
+  });
+});
+
+describe("the rows a heatmap draws", () => {
+  // Rows 53 px apart: 50 px high and a 3 px gap.
+  it.each([
+    ["the whole grid", 12, [0, 12], "auto repeat(12, auto)", [2, 13]],
+    ["its first rows, the rest standing as one track", 10_000, [0, 20], "auto repeat(20, auto) 528937px", [2, 21]],
+    ["rows in the middle, a track before and after", 10_000, [5_000, 5_020], "auto 264997px repeat(20, auto) 263937px", [3, 22]],
+    ["its last rows", 10_000, [9_980, 10_000], "auto 528937px repeat(20, auto)", [3, 22]],
+  ])("of %s", (_, count, [first, end], template, [top, bottom]) => {
+    const rows = heatmapRows(count, { first, end }, 53, 3);
+    expect(rows.template).toBe(template);
+    expect([rows.line(first), rows.line(end - 1)]).toEqual([top, bottom]);
+  });
+
+  it("keeps each drawn row where the whole grid has it", () => {
+    // A track for n rows plus the gap after it is n rows' pitches.
+    const rows = heatmapRows(100, { first: 40, end: 50 }, 53.25, 3);
+    expect(rows.template).toBe(`auto ${40 * 53.25 - 3}px repeat(10, auto) ${50 * 53.25 - 3}px`);
   });
 });

@@ -14,6 +14,8 @@ export interface HeatmapLayout {
   rows: readonly string[];
   /** The value texts of the second axis, one per column. */
   columns: readonly string[];
+  /** The longest of the row texts, which sets the width of the heads' column. */
+  widestRow: string;
   /** The run at a row and column, or -1 for a cell without one. */
   runAt: (row: number, column: number) => number;
 }
@@ -31,11 +33,14 @@ export function sweepLayout(result: SweepResult, tableChosen: boolean): SweepLay
   const rows = result.axis_values[0] ?? [];
   const columns = result.axis_values[1] ?? [];
   const runs = result.runs.length;
+  let widestRow = "";
+  for (const r of rows) if (r.length > widestRow.length) widestRow = r;
   return {
     kind: "heatmap",
     corner: `${first} ╲ ${second}`,
     rows,
     columns,
+    widestRow,
     runAt: (row, column) => {
       const at = row * columns.length + column;
       return at < runs ? at : -1;
@@ -78,4 +83,26 @@ function spanIn(axis: AxisSpan, low: number, high: number): RowWindow {
   // seen from its start.
   const from = Math.max(low, axis.start);
   return rowWindow(axis.count, Math.max(axis.pitch, 1), from - axis.start, high - from, SPARE_CELLS);
+}
+
+/** The row tracks of a heatmap that draws only the rows `shown` of its `count`. */
+export interface HeatmapRows {
+  /** The grid's rows template. */
+  template: string;
+  /** The grid line (from 1) a drawn row starts at. */
+  line: (row: number) => number;
+}
+
+/** The row tracks of a heatmap drawing the rows `shown` of `count`, each row `pitch` pixels
+ *  below the one before (its height and one `gap`): the heads' row; one track standing for
+ *  the rows before those drawn, as high as they would stand less the one gap it adds; the
+ *  drawn rows, each as high as its cells; one track for the rows after them. So a drawn row
+ *  stands where it would in the whole grid, and the grid keeps its whole height. */
+export function heatmapRows(count: number, shown: RowWindow, pitch: number, gap: number): HeatmapRows {
+  const tracks = ["auto"];
+  if (shown.first > 0) tracks.push(`${shown.first * pitch - gap}px`);
+  if (shown.end > shown.first) tracks.push(`repeat(${shown.end - shown.first}, auto)`);
+  if (count > shown.end) tracks.push(`${(count - shown.end) * pitch - gap}px`);
+  const before = shown.first > 0 ? 3 : 2;
+  return { template: tracks.join(" "), line: (row) => before + row - shown.first };
 }

@@ -29,6 +29,7 @@ describe("typed sweep values", () => {
     ["number", ".", false],
     ["number", "+", false],
     ["number", "Infinity", false],
+    ["number", "9".repeat(400), false],
     ["positive_number", "0.1", true],
     ["positive_number", "0", false],
     ["positive_number", "-2", false],
@@ -50,6 +51,11 @@ describe("typed sweep values", () => {
     [["24:00"], "time", true, "cannot read 24:00, use times as HH:MM between 00:00 and 23:59, or off"],
     [["0"], "positive_count", false, "cannot read 0, use whole numbers 1 or more"],
     [["1e3"], "number", false, "cannot read 1e3, use numbers"],
+    // Counts past what the engine holds (an unsigned 32-bit integer), once every piece reads.
+    [["1", "5000000000", "4294967296"], "positive_count", false, "cannot use 5000000000, 4294967296, use at most 4,294,967,295"],
+    [["4294967295", "off"], "count", true, null],
+    [["5000000000", "x"], "count", false, "cannot read x, use whole numbers 0 or more"],
+    [["5000000000"], "positive_number", false, null],
   ])("pieces %j of a %s (off %s) read %j", (pieces, kind, off, message) =>
     expect(badPiecesMessage(pieces, kind, off)).toBe(message),
   );

@@ -3,8 +3,15 @@
 // engine reads. Wrong values never reach the back end: a piece that is not read here gives
 // the axis a message, and any message keeps the sweep from running.
 
+import { formatCount } from "./format";
+import { holds, WHOLE_TYPES } from "./number_text";
+
 /** What a parameter's values may be. */
 export type ValueKind = "count" | "positive_count" | "number" | "positive_number" | "time";
+
+// The engine holds every count of a sweep (DTEs, days, contracts) as an unsigned 32-bit
+// integer, and refuses the whole sweep for one value past it.
+const COUNTS = "u32";
 
 /** The words that name a value kind in a message ("cannot read x, use ..."). */
 export const VALUE_WORDS: Readonly<Record<ValueKind, string>> = {
@@ -43,6 +50,8 @@ export function accepts(kind: ValueKind, piece: string): boolean {
   }
   if (!PLAIN_DECIMAL.test(piece)) return false;
   const n = Number(piece);
+  // A run of digits too long for a 64-bit float reads as infinity.
+  if (!Number.isFinite(n)) return false;
   switch (kind) {
     case "count":
       return Number.isInteger(n) && n >= 0;
@@ -55,12 +64,22 @@ export function accepts(kind: ValueKind, piece: string): boolean {
   }
 }
 
+/** Whether a piece that reads as a count is past what the engine holds of one. */
+function pastCounts(kind: ValueKind, piece: string): boolean {
+  return (kind === "count" || kind === "positive_count") && !holds(COUNTS, Number(piece));
+}
+
 /** The message of pieces that do not read as the kind (nor as an off word where `offAllowed`),
- *  or null when every piece reads: "cannot read 0, -5, use numbers above 0, or off". */
+ *  "cannot read 0, -5, use numbers above 0, or off"; else of counts past what the engine
+ *  holds, "cannot use 5000000000, use at most 4,294,967,295"; null when every piece is a
+ *  value. */
 export function badPiecesMessage(pieces: readonly string[], kind: ValueKind, offAllowed: boolean): string | null {
-  const bad = pieces.filter((p) => !accepts(kind, p) && !(offAllowed && isOffWord(p)));
-  if (bad.length === 0) return null;
-  return `cannot read ${bad.join(", ")}, use ${VALUE_WORDS[kind]}${offAllowed ? ", or off" : ""}`;
+  const values = pieces.filter((p) => !(offAllowed && isOffWord(p)));
+  const bad = values.filter((p) => !accepts(kind, p));
+  if (bad.length > 0) return `cannot read ${bad.join(", ")}, use ${VALUE_WORDS[kind]}${offAllowed ? ", or off" : ""}`;
+  const past = values.filter((p) => pastCounts(kind, p));
+  if (past.length > 0) return `cannot use ${past.join(", ")}, use at most ${formatCount(WHOLE_TYPES[COUNTS].max)}`;
+  return null;
 }
 
 /** The pieces as numbers, pieces that are not finite numbers dropped. */

@@ -49,7 +49,7 @@ function type(input: HTMLInputElement, text: string) {
 
 /** A number field under a screen that resets its fields: `reset` replaces the value from
  *  outside the field (New, a strategy opened), counting a reset. */
-function mountUnderResets(initial: number, rule: { integer?: boolean; min?: number }) {
+function mountUnderResets(initial: number, rule: { integer?: "u32"; min?: number }) {
   let reset: (n: number) => void = () => {};
   function Parent() {
     const [n, setN] = useState(initial);
@@ -77,7 +77,7 @@ describe("the number fields", () => {
   });
 
   it("shows the rounded and raised value in place of a text that reads otherwise", () => {
-    const { input, sent } = mount(5, (v, on) => <NumberField value={v} onChange={on} integer min={1} />);
+    const { input, sent } = mount(5, (v, on) => <NumberField value={v} onChange={on} integer="u32" min={1} />);
     type(input, "2.6");
     expect(sent).toEqual([3]);
     expect(input.value).toBe("3");
@@ -87,11 +87,22 @@ describe("the number fields", () => {
   });
 
   it("sends nothing for a text that is no number, and keeps it", () => {
-    const { input, sent } = mount(5, (v, on) => <NumberField value={v} onChange={on} integer min={1} />);
+    const { input, sent } = mount(5, (v, on) => <NumberField value={v} onChange={on} integer="u32" min={1} />);
     type(input, "abc");
     type(input, "");
     expect(sent).toEqual([]);
     expect(input.value).toBe("");
+  });
+
+  it("sends nothing for a whole number past its type, keeps it marked, and sends the largest one", () => {
+    const { input, sent } = mount(5, (v, on) => <NumberField value={v} onChange={on} integer="u32" min={1} />);
+    type(input, "5000000000");
+    expect(sent).toEqual([]);
+    expect(input.value).toBe("5000000000");
+    expect(input.getAttribute("aria-invalid")).toBe("true");
+    type(input, "4294967295");
+    expect(sent).toEqual([4_294_967_295]);
+    expect(input.hasAttribute("aria-invalid")).toBe(false);
   });
 
   it("sends null for a cleared optional field and shows its placeholder", () => {
@@ -122,7 +133,7 @@ describe("the number fields", () => {
   });
 
   it("keeps and marks a number below the minimum while the value stays, until a reset", () => {
-    const { input, reset } = mountUnderResets(1, { integer: true, min: 1 });
+    const { input, reset } = mountUnderResets(1, { integer: "u32", min: 1 });
     type(input, "0");
     expect(input.value).toBe("0");
     expect(input.getAttribute("aria-invalid")).toBe("true");

@@ -1,7 +1,9 @@
+import type { WholeType } from "../lib/number_text";
 import { TypedNumberInput, type NativeInput } from "./TypedNumberInput";
 
 /** A text box for a number. The typed text stays as typed; a text that reads as a finite
- *  number sends it (rounded with `integer`, raised to `min`), any other text sends nothing. */
+ *  number sends it (rounded to a whole number of the type `integer` names, raised to
+ *  `min`), any other text, or a number past what that type holds, sends nothing. */
 export function NumberField({
   value,
   onChange,
@@ -11,7 +13,7 @@ export function NumberField({
 }: NativeInput & {
   value: number;
   onChange: (value: number) => void;
-  integer?: boolean;
+  integer?: WholeType;
   min?: number;
 }) {
   return (

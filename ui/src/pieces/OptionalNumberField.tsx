@@ -1,3 +1,4 @@
+import type { WholeType } from "../lib/number_text";
 import { TypedNumberInput, type NativeInput } from "./TypedNumberInput";
 
 /** As the number field, with null shown as empty text and blank text sending null. */
@@ -12,7 +13,7 @@ export function OptionalNumberField({
   value: number | null;
   onChange: (value: number | null) => void;
   placeholder?: string;
-  integer?: boolean;
+  integer?: WholeType;
   min?: number;
 }) {
   return (

@@ -13,6 +13,7 @@ export { Section } from "./Section";
 export { StatusLine, type Tone } from "./StatusLine";
 export { Strip } from "./Strip";
 export { Toolbar } from "./Toolbar";
+export { UpperCaseInput } from "./UpperCaseInput";
 export { ChoiceSelect } from "./ChoiceSelect";
 export { ExportButtons, type Export } from "./ExportButtons";
 export { EquityChart } from "./charts/EquityChart";

@@ -10,7 +10,7 @@ export function EntryBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edit)
     <Block title="Entry">
       <div className="form">
         <LabelledField label="DTE">
-          <NumberField value={entry.dte} integer min={0} onChange={(v) => edit(setPart("entry", { dte: v }))} />
+          <NumberField value={entry.dte} integer="u32" min={0} onChange={(v) => edit(setPart("entry", { dte: v }))} />
         </LabelledField>
         <LabelledField label="Time ET">
           <input
@@ -28,13 +28,13 @@ export function EntryBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edit)
         </LabelledField>
         {frequency.mode === "every_n_days" && (
           <LabelledField label="Days between">
-            <NumberField value={frequency.value} integer min={1} onChange={(v) => edit(setFrequencyDays(v))} />
+            <NumberField value={frequency.value} integer="u32" min={1} onChange={(v) => edit(setFrequencyDays(v))} />
           </LabelledField>
         )}
         <LabelledField label="Max open">
           <NumberField
             value={entry.max_concurrent}
-            integer
+            integer="u32"
             min={1}
             onChange={(v) => edit(setPart("entry", { max_concurrent: v }))}
           />

@@ -23,7 +23,7 @@ export function ExitBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edit) 
         <LabelledField label="At DTE">
           <OptionalNumberField
             value={exit.at_dte}
-            integer
+            integer="u32"
             min={0}
             onChange={(v) => edit(setPart("exit", { at_dte: v }))}
           />
@@ -31,7 +31,7 @@ export function ExitBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edit) 
         <LabelledField label="Max days held">
           <OptionalNumberField
             value={exit.max_days_in_trade}
-            integer
+            integer="u32"
             min={1}
             onChange={(v) => edit(setPart("exit", { max_days_in_trade: v }))}
           />

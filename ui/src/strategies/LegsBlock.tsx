@@ -10,6 +10,11 @@ import {
 import type { StrategySpec, StrikeSelector } from "../lib/types";
 import { Block, ChoiceSelect, Note, NumberField, OptionalNumberField } from "../pieces";
 
+// A text box is as wide as 20 characters of its own accord, which the table would give
+// each number field's column before the selects' choices: the fields ask for one and fill
+// what the table gives them (at least 88 px), so "% from spot" stands whole.
+const NARROW = 1;
+
 /** The legs table, one row per leg, with "Add leg" in the block's head. A strike mode is
  *  handed to `onStrikeMode`, since "strike price" waits for the loaded chain's spot. */
 export function LegsBlock({
@@ -67,8 +72,9 @@ export function LegsBlock({
               <td>
                 <NumberField
                   aria-label="Qty"
+                  size={NARROW}
                   value={leg.quantity}
-                  integer
+                  integer="u32"
                   min={1}
                   onChange={(v) => edit(setLegMember(i, "quantity", v))}
                 />
@@ -84,6 +90,7 @@ export function LegsBlock({
               <td>
                 <NumberField
                   aria-label="Value"
+                  size={NARROW}
                   value={leg.strike.value}
                   onChange={(v) => edit(setStrikeValue(i, v))}
                 />
@@ -91,9 +98,10 @@ export function LegsBlock({
               <td>
                 <OptionalNumberField
                   aria-label="DTE"
+                  size={NARROW}
                   value={leg.dte_override}
                   placeholder="entry DTE"
-                  integer
+                  integer="u32"
                   min={0}
                   onChange={(v) => edit(setLegMember(i, "dte_override", v))}
                 />

@@ -1,7 +1,7 @@
 import { savedMatch, trimName } from "../lib/library";
 import { setMember, setSizingValue, sizingFor, SIZINGS, type Edit } from "../lib/strategy_edit";
 import type { StrategySpec } from "../lib/types";
-import { Block, ChoiceSelect, ErrorLine, LabelledField, Note, NumberField, Toolbar } from "../pieces";
+import { Block, ChoiceSelect, ErrorLine, LabelledField, Note, NumberField, Toolbar, UpperCaseInput } from "../pieces";
 
 /** The library select with "New" and "Delete", the library's error line, and the
  *  strategy's name, underlying and sizing. */
@@ -59,11 +59,7 @@ export function LibraryBlock({
           <input type="text" value={spec.name} onChange={(e) => edit(setMember("name", e.target.value))} />
         </LabelledField>
         <LabelledField label="Underlying">
-          <input
-            type="text"
-            value={spec.underlying}
-            onChange={(e) => edit(setMember("underlying", e.target.value.toUpperCase()))}
-          />
+          <UpperCaseInput value={spec.underlying} onChange={(text) => edit(setMember("underlying", text))} />
         </LabelledField>
         <LabelledField label="Size by">
           <ChoiceSelect
@@ -75,7 +71,7 @@ export function LibraryBlock({
         <LabelledField label={contracts ? "Contracts" : "Percent"}>
           <NumberField
             value={spec.sizing.value}
-            integer={contracts}
+            integer={contracts ? "u32" : undefined}
             min={contracts ? 1 : 0}
             onChange={(v) => edit(setSizingValue(v))}
           />

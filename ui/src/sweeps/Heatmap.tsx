@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent } from "react";
 import { colourOf } from "../lib/colour_scale";
-import { gridWindow, type GridWindow, type HeatmapLayout } from "../lib/sweep_layout";
+import { gridWindow, heatmapRows, type GridWindow, type HeatmapLayout } from "../lib/sweep_layout";
 import { metricText, type MetricView } from "../lib/sweep_metrics";
 
 /** The grid of a two-axis sweep: the first axis down, the second across, each cell the
@@ -8,11 +8,12 @@ import { metricText, type MetricView } from "../lib/sweep_metrics";
  *  its run to `onHover`, leaving it hands null. The grid is drawn again only when the
  *  layout, the metric's view, the callback or the part in view change, never for a hover.
  *
- *  Every head of both axes is drawn, but the cells only where they are in view (and a few
- *  rows and columns beside): a grid of 10,000 cells costs what its visible part costs. A
- *  row out of view holds one filler in a cell's place, as high as a cell and as wide as the
- *  row, so the grid keeps its size and every row stays where it would be. The columns share
- *  the width whatever their content, so no cell drawn or left out moves another. */
+ *  Only the rows and columns in view are drawn (and a few beside), heads and cells alike:
+ *  a grid of 10,000 cells costs what its visible part costs, whatever its shape. The rows
+ *  out of view stand as one track before and one after those drawn, as high as they would
+ *  be; every column keeps its track, drawn or not, so the columns share the width as the
+ *  whole grid would. The heads' column is held at the width of the longest row text, so
+ *  the rows coming into view never move the columns. */
 export const Heatmap = memo(function Heatmap({
   layout,
   view,
@@ -24,17 +25,20 @@ export const Heatmap = memo(function Heatmap({
 }) {
   const { metric, values, scale, best } = view;
   const grid = useRef<HTMLDivElement>(null);
-  // Null until the grid has been laid out once: the first layout draws the heads alone.
-  const [shown, setShown] = useState<GridWindow | null>(null);
+  // Null until the grid has been laid out once: the first layout draws the first cell alone,
+  // which is enough to measure a row and a column by.
+  const [drawn, setDrawn] = useState<Drawn | null>(null);
 
   const measure = useCallback(() => {
     const box = grid.current;
     if (box === null || box.closest("[hidden]") !== null) return;
-    const next = inView(box, layout.rows.length, layout.columns.length);
-    setShown((s) => (s !== null && sameWindow(s, next) ? s : next));
+    const next = inView(box, layout);
+    setDrawn((d) => (d !== null && sameDrawn(d, next) ? d : next));
   }, [layout]);
 
-  useLayoutEffect(measure, [measure]);
+  // After every drawing: what is drawn sets the grid's size, and so what is in view, until
+  // the two agree (the first cell, then the grid at its whole size, then the rows in view).
+  useLayoutEffect(measure);
   useEffect(() => {
     const box = grid.current!;
     let frame = 0;
@@ -59,21 +63,30 @@ export const Heatmap = memo(function Heatmap({
     onHover(cell === null ? null : Number(cell.dataset.run));
   };
 
+  // A window kept from a larger grid is put right before the paint; until then it is cut.
+  const shown = drawn?.window ?? FIRST_CELL;
+  const rows = cut(shown.rows, layout.rows.length);
+  const columns = cut(shown.columns, layout.columns.length);
+  // Before the first measure no row's height is known: the rows after the first stand for
+  // nothing yet.
+  const tracks = heatmapRows(drawn === null ? rows.end : layout.rows.length, rows, drawn?.pitch ?? 0, drawn?.gap ?? 0);
+
   const children = [];
-  for (let r = 0; r < layout.rows.length; r++) {
-    const row = r + 2;
+  for (let c = columns.first; c < columns.end; c++) {
     children.push(
-      <div key={`r${r}`} className="axis-head row-head muted" style={{ gridRow: row, gridColumn: 1 }}>
+      <div key={`c${c}`} className="axis-head column-head muted" data-column={c} style={{ gridRow: 1, gridColumn: c + 2 }}>
+        {layout.columns[c]}
+      </div>,
+    );
+  }
+  for (let r = rows.first; r < rows.end; r++) {
+    const row = tracks.line(r);
+    children.push(
+      <div key={`r${r}`} className="axis-head row-head muted" data-row={r} style={{ gridRow: row, gridColumn: 1 }}>
         {layout.rows[r]}
       </div>,
     );
-    if (shown === null || r < shown.rows.first || r >= shown.rows.end) {
-      children.push(<div key={`f${r}`} className="heatmap-filler" aria-hidden="true" style={{ gridRow: row }} />);
-      continue;
-    }
-    // A window kept from a larger grid is put right before the paint; until then it is cut.
-    const end = Math.min(shown.columns.end, layout.columns.length);
-    for (let c = shown.columns.first; c < end; c++) {
+    for (let c = columns.first; c < columns.end; c++) {
       const run = layout.runAt(r, c);
       const value = run === -1 ? null : values[run];
       children.push(
@@ -92,40 +105,60 @@ export const Heatmap = memo(function Heatmap({
     <div
       ref={grid}
       className="heatmap"
-      style={{ "--columns": layout.columns.length } as CSSProperties}
+      style={{ "--columns": layout.columns.length, gridTemplateRows: tracks.template } as CSSProperties}
       onMouseOver={over}
       onMouseLeave={() => onHover(null)}
     >
       <div className="axis-corner muted" style={{ gridRow: 1, gridColumn: 1 }}>
         {layout.corner}
       </div>
-      {layout.columns.map((text, c) => (
-        <div key={`c${c}`} className="axis-head column-head muted" style={{ gridRow: 1, gridColumn: c + 2 }}>
-          {text}
-        </div>
-      ))}
+      <div className="axis-head" aria-hidden="true" style={{ gridRow: 1, gridColumn: 1, visibility: "hidden" }}>
+        {layout.widestRow}
+      </div>
       {children}
     </div>
   );
 });
 
+/** What the grid draws: its rows and columns in view, and how far apart its rows stand
+ *  (a row's height and the gap under it) and the gap between them. */
+interface Drawn {
+  window: GridWindow;
+  pitch: number;
+  gap: number;
+}
+
+const FIRST_CELL: GridWindow = { rows: { first: 0, end: 1 }, columns: { first: 0, end: 1 } };
+
+function cut(w: GridWindow["rows"], count: number): GridWindow["rows"] {
+  const end = Math.min(w.end, count);
+  return { first: Math.min(w.first, end), end };
+}
+
 /** The rows and columns of the grid in view (the part of its scroll box inside the window),
- *  from where its heads are laid out (rows and columns are evenly spaced; the heads held at
- *  the box's edges move only along them, so a row head's top and a column head's left are
- *  where their row and column lie). A grid that reports no size at all is drawn whole. */
-function inView(box: HTMLElement, rows: number, columns: number): GridWindow {
+ *  from where a drawn row head and column head lie: rows and columns are evenly spaced, and
+ *  the heads held at the box's edges move only along them, so a row head's top and a column
+ *  head's left are where their row and column lie. A grid that reports no size at all is
+ *  drawn whole. */
+function inView(box: HTMLElement, layout: HeatmapLayout): Drawn {
+  const rows = layout.rows.length;
+  const columns = layout.columns.length;
   const grid = box.getBoundingClientRect();
-  if (grid.width === 0 && grid.height === 0) {
-    return { rows: { first: 0, end: rows }, columns: { first: 0, end: columns } };
+  const row = box.querySelector<HTMLElement>(":scope > [data-row]");
+  const column = box.querySelector<HTMLElement>(":scope > [data-column]");
+  if ((grid.width === 0 && grid.height === 0) || row === null || column === null) {
+    return { window: { rows: { first: 0, end: rows }, columns: { first: 0, end: columns } }, pitch: 0, gap: 0 };
   }
-  // The heads in document order: the second axis's, then the first axis's.
-  const heads = box.querySelectorAll(":scope > .axis-head");
-  const at = (i: number) => heads[i]?.getBoundingClientRect();
-  const [column0, column1, row0, row1] = [at(0), at(1), at(columns), at(columns + 1)];
+  const style = getComputedStyle(box);
+  const gap = parseFloat(style.rowGap) || 0;
+  const r = row.getBoundingClientRect();
+  const c = column.getBoundingClientRect();
+  const pitch = r.height + gap;
+  const columnPitch = c.width + (parseFloat(style.columnGap) || 0);
   const page = document.documentElement;
-  return gridWindow({
-    rows: axisSpan(rows, row0?.top, row1?.top, row0?.height),
-    columns: axisSpan(columns, column0?.left, column1?.left, column0?.width),
+  const window = gridWindow({
+    rows: { count: rows, start: r.top - Number(row.dataset.row) * pitch, pitch },
+    columns: { count: columns, start: c.left - Number(column.dataset.column) * columnPitch, pitch: columnPitch },
     view: {
       top: Math.max(grid.top, 0),
       bottom: Math.min(grid.bottom, page.clientHeight),
@@ -133,19 +166,17 @@ function inView(box: HTMLElement, rows: number, columns: number): GridWindow {
       right: Math.min(grid.right, page.clientWidth),
     },
   });
+  return { window, pitch, gap };
 }
 
-/** Where the first of `count` evenly spaced heads starts and how far apart they are. */
-function axisSpan(count: number, first = 0, second: number | undefined, size = 0) {
-  const pitch = count > 1 && second !== undefined ? second - first : size;
-  return { count, start: first, pitch };
-}
-
-function sameWindow(a: GridWindow, b: GridWindow): boolean {
+function sameDrawn(a: Drawn, b: Drawn): boolean {
   return (
-    a.rows.first === b.rows.first &&
-    a.rows.end === b.rows.end &&
-    a.columns.first === b.columns.first &&
-    a.columns.end === b.columns.end
+    a.window.rows.first === b.window.rows.first &&
+    a.window.rows.end === b.window.rows.end &&
+    a.window.columns.first === b.window.columns.first &&
+    a.window.columns.end === b.window.columns.end &&
+    // A row measured again may differ in its last fraction of a pixel.
+    Math.abs(a.pitch - b.pitch) < 0.01 &&
+    a.gap === b.gap
   );
 }

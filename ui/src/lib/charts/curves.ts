@@ -3,7 +3,7 @@
 // the time labels. The components only draw what this returns.
 
 import type { EquityPoint } from "../types";
-import { decimalsForStep, distinctLabels, formatFixedUnsigned, formatShortMoney, SHORT_MONEY_COARSEST } from "../format";
+import { decimalsForStep, distinctLabels, formatFixedUnsigned, SHORT_MONEY_COARSEST, shortMoneyAxis } from "../format";
 import { coord, FRAME, makeScale, pathText, plotLeft, seriesRange, type SeriesPoint } from "./frame";
 import { keptPositions } from "./thinning";
 import { timeLabels, type TimeLabel } from "./time_labels";
@@ -61,20 +61,20 @@ export function drawdownSeries(curve: readonly EquityPoint[]): Series {
 
 /** The scale of a curve chart and its value axis: the ticks' labels decide how far the
  *  plot starts from the left edge, so that every label stays inside the chart. `label`
- *  writes a tick to a decimal place, which starts at what the ticks' distance needs and
- *  grows until neighbouring labels differ. */
+ *  writes the ticks from a decimal place on, the place the ticks' distance needs and at
+ *  least `least`, one more at a time until neighbouring labels differ. */
 function scaleWithAxis(
   size: { width: number; height: number; ticks: number },
   count: number,
   low: number,
   high: number,
-  label: (tick: number, decimals: number) => string,
+  label: (ticks: readonly number[], decimals: number) => string[],
   least: number,
 ) {
   const { width, height, ticks } = size;
   const plain = makeScale(width, height, count, low, high, ticks);
   const step = plain.span / (ticks - 1);
-  const labels = distinctLabels(plain.ticks, label, decimalsForStep(step, least));
+  const labels = label(plain.ticks, decimalsForStep(step, least));
   const left = plotLeft(labels);
   const scale = makeScale(width, height, count, low, high, ticks, left);
   return { scale, left, axis: scale.ticks.map((t, i) => ({ y: scale.y(t), label: labels[i] })) };
@@ -88,7 +88,7 @@ export function equityChart(series: Series): CurveChart | null {
   if (series.count < 2 || series.kept.length < 2) return null;
   const { width, height } = EQUITY;
   const { low, high } = seriesRange(series.kept);
-  const { scale, left, axis } = scaleWithAxis(EQUITY, series.count, low, high, formatShortMoney, SHORT_MONEY_COARSEST);
+  const { scale, left, axis } = scaleWithAxis(EQUITY, series.count, low, high, shortMoneyAxis, SHORT_MONEY_COARSEST);
   const line = pathText(series.kept, scale);
   const bottom = height - FRAME.bottom;
   const last = coord(scale.x(series.count - 1));
@@ -111,7 +111,14 @@ export function drawdownChart(series: Series): CurveChart | null {
   const { width, height } = DRAWDOWN;
   const low = Math.min(seriesRange(series.kept).low, -0.1);
   const percent = (t: number, decimals: number) => `${formatFixedUnsigned(t, Math.min(20, decimals))}%`;
-  const { scale, left, axis } = scaleWithAxis(DRAWDOWN, series.count, low, 0, percent, 1);
+  const { scale, left, axis } = scaleWithAxis(
+    DRAWDOWN,
+    series.count,
+    low,
+    0,
+    (ticks, decimals) => distinctLabels(ticks, percent, decimals),
+    1,
+  );
   const line = pathText(series.kept, scale);
   const first = series.kept[0];
   const last = series.kept[series.kept.length - 1];
