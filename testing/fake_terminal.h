@@ -87,7 +87,6 @@ class FakeTerminal {
   ScriptedAnswer serve(const RecordedRequest& request);
   ScriptedAnswer answer_in_turn(const FakeRequest& request);
 
-  HttpServer server_;
   std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds{0}};
   std::function<std::optional<ScriptedAnswer>(const FakeRequest&)> intercept_;
   mutable std::mutex mutex_;
@@ -103,6 +102,9 @@ class FakeTerminal {
   std::size_t running_ = 0;
   std::size_t waiting_ = 0;
   std::condition_variable turn_;
+  // Last: its threads, which may still be answering a request that a stopped client
+  // abandoned, are joined before the state they use goes.
+  HttpServer server_;
 };
 
 // A port on 127.0.0.1 that nothing listens on (it was free a moment ago).

@@ -111,9 +111,9 @@ Answer offer(std::istringstream& words, ui_fixtures::ReleaseServer& releases) {
 }  // namespace
 
 int main() {
+  std::atomic<bool> silent = false;  // before the terminal, whose threads read it to the end
   testing_support::FakeTerminal terminal;
   ui_fixtures::set_market(terminal);
-  std::atomic<bool> silent = false;
   // A held answer waits until the server stops: it never comes while the fixtures run.
   terminal.intercept([&silent](const testing_support::FakeRequest&) {
     return silent.load()
