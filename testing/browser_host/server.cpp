@@ -69,6 +69,16 @@ bool header_has_token(const testing_support::RecordedRequest& head, std::string_
   return lower.find(token) != std::string::npos;
 }
 
+// Whether a request for the transport comes from this host's own page. The transport holds
+// the run's invoke key, and a <script src> of any other page would run it where that page
+// could read it: a browser names where a request comes from in Sec-Fetch-Site, so one
+// from another site, or another port of 127.0.0.1 ("same-site"), is refused. A request
+// without the header (not from a browser) is answered.
+bool from_own_page(const testing_support::RecordedRequest& head) {
+  const auto site = head.header("Sec-Fetch-Site");
+  return !site || *site == "same-origin";
+}
+
 }  // namespace
 
 std::string invoke_key() {
@@ -183,6 +193,9 @@ void Server::serve(int fd) {
         return;
       }
       return serve_ipc(fd, std::move(buffer));
+    }
+    if (head->target == kTransportPath && !from_own_page(*head)) {
+      return answer_status(fd, "403 Forbidden");
     }
     if (!answer_http(fd, head->target)) return;
   }

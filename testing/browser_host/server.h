@@ -9,7 +9,9 @@
 // page. A WebSocket upgrade of kIpcPath opens a page's IPC (connection.h). Every request
 // must name this host exactly in its Host header, so a DNS-rebound name never reaches it,
 // and the upgrade must come from this host's own origin, as a WebSocket is not covered by
-// CORS: anything else is refused with 403. Every request of the page must carry the run's
+// CORS: anything else is refused with 403. The transport, which holds the run's invoke key,
+// is answered only to this host's own page (Sec-Fetch-Site "same-origin", or no such
+// header), and refused with 403 to any other. Every request of the page must carry the run's
 // invoke key, the first one included, or the connection is closed unheard.
 //
 // Requests go to `route` one at a time on one thread (the host's "main thread", which also

@@ -1,6 +1,7 @@
 // The browser test host's own checks, from outside a browser: it answers only requests
-// that name it as their host, opens the page's IPC socket only for its own origin, and
-// closes a socket whose first request lacks the run's key.
+// that name it as their host, gives the transport (which holds the run's key) only to its
+// own page, opens the page's IPC socket only for its own origin, and closes a socket whose
+// first request lacks the run's key.
 import assert from "node:assert/strict";
 import { connect } from "node:net";
 import { after, before, describe, it } from "node:test";
@@ -68,6 +69,25 @@ describe("the browser test host", () => {
   it("refuses a request for any other host name", async () => {
     const got = String(await exchange(host.url, `GET / HTTP/1.1\r\nHost: rebound.example:${new URL(host.url).port}\r\n\r\n`));
     assert.match(got, /^HTTP\/1\.1 403 /);
+  });
+
+  it("gives the transport only to its own page, never to a script of another site", async () => {
+    const transport = (site) =>
+      exchange(
+        host.url,
+        `GET /__quandrel/transport.js HTTP/1.1\r\nHost: ${self}\r\n${site ? `Sec-Fetch-Site: ${site}\r\n` : ""}\r\n`,
+      ).then(String);
+    // Another port of 127.0.0.1 is the same site, but not this page.
+    for (const site of ["cross-site", "same-site", "none"]) {
+      const got = await transport(site);
+      assert.match(got, /^HTTP\/1\.1 403 /, site);
+      assert.doesNotMatch(got, /ws:\/\//, site);
+    }
+    for (const site of ["same-origin", undefined]) {
+      const got = await transport(site);
+      assert.match(got, /^HTTP\/1\.1 200 /, String(site));
+      assert.match(got, /ws:\/\/127\.0\.0\.1:\d+\/__quandrel\/ipc/, String(site));
+    }
   });
 
   it("opens the IPC socket only for its own origin", async () => {
