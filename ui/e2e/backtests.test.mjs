@@ -1,7 +1,8 @@
 // The Backtests screen and the result charts in a real browser against the real command
 // handler, tried as a new user would: run on the generated chain and read the tiles
 // against the engine's own result, switch tabs while a run is under way, export through
-// the save dialog, and the screens of a failed run and of a run without trades.
+// the save dialog, and the screens of a failed run, of a run not sent and of a run without
+// trades.
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -335,16 +336,19 @@ describe("strategies the engine refuses or that never trade", () => {
     await bench.page.getByRole("button", { name: "Backtests", exact: true }).click();
   }
 
-  it("shows the engine's sentence for a strategy without legs, and for a bad time", async () => {
+  it("shows the engine's sentence for a strategy without legs, and sends no run with a bad time", async () => {
     await pick("A no legs");
     await s.run().click();
     await s.error().waitFor();
     assert.equal(await s.error().textContent(), "The strategy has no legs.");
     await bench.screenshot("backtests-no-legs");
+    // A time the run would refuse is the page's to refuse, before anything is sent.
     await pick("C bad time");
-    await s.run().click();
-    await s.error().filter({ hasText: "Expected" }).waitFor();
-    assert.equal(await s.error().textContent(), 'Expected a time as HH:MM, got "9:3x".');
+    assert.ok(await s.run().isDisabled());
+    assert.equal(
+      await s.error().first().textContent(),
+      "The entry Time ET needs a time as HH:MM from 00:00 to 23:59. Correct the marked field under Strategies to run.",
+    );
   });
 
   it("shows a run without trades: no rate, empty table, and the trade charts draw nothing", async () => {

@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The Backtests screen against stubbed commands, for what the browser tests cannot reach
 // without market data: the chain a run goes to follows the shell's chain at the moment of
-// the run, a failed run keeps the result shown, and the table's first 300 rows. The user
+// the run, a result says when it is from another chain than the one a run would use, a
+// failed run keeps the result shown, and the table's first 300 rows. The user
 // flows run against the real back end in the browser tests.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
@@ -72,10 +73,45 @@ describe("a run", () => {
     expect(commands.runSyntheticBacktest).toHaveBeenCalledWith(spec);
     expect(tile("Total P&L")).toBe("$10.00");
     await show(chain);
+    // The result stands, and says it is from the generated chain.
+    expect(tile("Total P&L")).toBe("$10.00");
+    expect(host.querySelector("p.error")?.textContent).toBe(
+      "This result is from the generated chain. Run again to use SPXW 2024-10-04 → 2024-10-31.",
+    );
     await run();
     expect(commands.runLoadedBacktest).toHaveBeenCalledWith(spec);
     expect(commands.runSyntheticBacktest).toHaveBeenCalledTimes(1);
     expect(tile("Total P&L")).toBe("$20.00");
+    expect(host.querySelector("p.error")).toBeNull();
+    await show(null);
+    expect(host.querySelector("p.error")?.textContent).toBe(
+      "This result is from SPXW 2024-10-04 → 2024-10-31, which is no longer loaded. Run again to use the generated chain.",
+    );
+  });
+
+  it("is not sent while the strategy holds a field the run refuses", async () => {
+    const refused = { ...spec, exit: { ...spec.exit, stop_loss_pct: -5 } };
+    await act(async () => root.render(<BacktestsScreen spec={refused} chain={null} />));
+    expect(host.querySelector<HTMLButtonElement>("button.run")!.disabled).toBe(true);
+    expect(host.querySelector("p.error")!.textContent).toBe(
+      "Stop loss % needs a number above 0. Correct the marked field under Strategies to run.",
+    );
+    await run();
+    expect(commands.runSyntheticBacktest).not.toHaveBeenCalled();
+    await show(null);
+    expect(host.querySelector<HTMLButtonElement>("button.run")!.disabled).toBe(false);
+    expect(host.querySelector("p.error")).toBeNull();
+  });
+
+  it("keeps the chain it was sent to when another is loaded while it runs", async () => {
+    let answer!: (r: BacktestResult) => void;
+    commands.runSyntheticBacktest.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    await show(null);
+    await run();
+    await show(chain);
+    await act(async () => answer(result(1, 10)));
+    expect(tile("Total P&L")).toBe("$10.00");
+    expect(host.querySelector("p.error")?.textContent).toMatch(/^This result is from the generated chain\./);
   });
 
   it("that fails shows its sentence and keeps the result before it; the next run clears it", async () => {

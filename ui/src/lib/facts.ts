@@ -19,15 +19,18 @@ export function sourceText(source: LoadSource): string {
     : `${source.days_cached} cached, ${source.days_pulled} via ${vendor}`;
 }
 
+/** The days a loaded chain spans, "2024-03-04 → 2024-03-08", or "empty" without a bar. */
+export function windowText(chain: ChainSummary): string {
+  return chain.first !== null && chain.last !== null
+    ? `${isoDate(chain.first.date)} → ${isoDate(chain.last.date)}`
+    : "empty";
+}
+
 export function chainFacts(chain: ChainSummary | null): FactText[] {
   if (chain === null) return [{ label: "Data", value: "generated chain" }];
-  const window =
-    chain.first !== null && chain.last !== null
-      ? `${isoDate(chain.first.date)} → ${isoDate(chain.last.date)}`
-      : "empty";
   return [
     { label: "Root", value: chain.option_root },
-    { label: "Window", value: window },
+    { label: "Window", value: windowText(chain) },
     { label: "Bars", value: formatCount(chain.bars) },
     { label: "Source", value: sourceText(chain.source) },
   ];

@@ -26,6 +26,10 @@ describe("what a typed text sends", () => {
     ["5000000000", { integer: "u32", min: 0 }, undefined],
     ["1e10", { optional: true, integer: "u32", min: 0 }, undefined],
     ["5000000000", {}, 5_000_000_000],
+    // A number not above the rule's bound is sent as typed, for the run to refuse.
+    ["-5", { optional: true, above: 0 }, -5],
+    ["0", { optional: true, above: 0 }, 0],
+    ["", { optional: true, above: 0 }, null],
   ] as const)("%j with %o sends %s", (text, rule, sent) => expect(typedValue(text, rule)).toBe(sent));
 });
 
@@ -92,5 +96,11 @@ describe("which texts are marked invalid", () => {
     ["5000000000", { optional: true, integer: "u32", min: 0 }, true],
     ["-5", { integer: "u32" }, true],
     ["5000000000", {}, false],
+    ["-5", { optional: true, above: 0 }, true],
+    ["0", { optional: true, above: 0 }, true],
+    ["-0", { optional: true, above: 0 }, true],
+    ["0.001", { optional: true, above: 0 }, false],
+    ["200", { optional: true, above: 0 }, false],
+    ["", { optional: true, above: 0 }, false],
   ] as const)("%j with %o is invalid: %s", (text, rule, invalid) => expect(textIsInvalid(text, rule)).toBe(invalid));
 });

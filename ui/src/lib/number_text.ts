@@ -24,8 +24,17 @@ export interface NumberRule {
    *  number the type does not hold is not sent. */
   integer?: WholeType;
   min?: number;
+  /** Numbers above this only. A number at or below it is still sent as typed, unlike one
+   *  below `min`, so the record holds what the field shows and a run can be refused for it
+   *  (strategy_checks.ts); the field marks it. */
+  above?: number;
   /** Blank text means "no value" (null) rather than "leave the value alone". */
   optional?: boolean;
+}
+
+/** Whether a value sent under `rule` breaks its `above`: a number not above it. */
+export function breaksAbove(value: number | null, rule: NumberRule): boolean {
+  return value !== null && rule.above !== undefined && !(value > rule.above);
 }
 
 function reading(text: string): number | null | undefined {
@@ -79,10 +88,12 @@ export function textAfterChange(text: string, value: number | null, change: Fiel
 /** Whether the field's text is not what the value is taken from: text that does not read
  *  as a number (blank, in a field that must hold one), or whose number, rounded for a whole
  *  number, is not what it sends: one below the minimum (it sends the minimum in its place),
- *  or one past what the whole-number type holds (it sends nothing). */
+ *  or one past what the whole-number type holds (it sends nothing); or a number that is not
+ *  above the rule's `above` (it is sent, and refused by the run). */
 export function textIsInvalid(text: string, rule: NumberRule): boolean {
   const n = reading(text);
   if (n === undefined) return true;
   if (n === null) return !rule.optional;
-  return typedValue(text, rule) !== (rule.integer ? Math.round(n) : n);
+  const sent = typedValue(text, rule);
+  return sent !== (rule.integer ? Math.round(n) : n) || breaksAbove(sent, rule);
 }

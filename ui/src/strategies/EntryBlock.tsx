@@ -1,8 +1,10 @@
+import { refusedFields } from "../lib/strategy_checks";
 import { FREQUENCIES, setFrequencyDays, setFrequencyMode, setPart, type Edit } from "../lib/strategy_edit";
 import type { StrategySpec } from "../lib/types";
 import { Block, ChoiceSelect, LabelledField, NumberField } from "../pieces";
 
-/** When positions open: the DTE, the time, the frequency and how many may be open. */
+/** When positions open: the DTE, the time, the frequency and how many may be open. A time
+ *  that is not HH:MM is taken as typed and marked, and no run is sent with it. */
 export function EntryBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edit) => void }) {
   const entry = spec.entry;
   const frequency = entry.frequency;
@@ -16,6 +18,7 @@ export function EntryBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edit)
           <input
             type="text"
             value={entry.time_et}
+            aria-invalid={refusedFields(spec).includes("entry_time") || undefined}
             onChange={(e) => edit(setPart("entry", { time_et: e.target.value }))}
           />
         </LabelledField>

@@ -1,24 +1,36 @@
+import { EXIT_PERCENT, refusedFields } from "../lib/strategy_checks";
 import { setPart, type Edit } from "../lib/strategy_edit";
 import type { StrategySpec } from "../lib/types";
 import { Block, LabelledField, Note, OptionalNumberField, OptionalTextField } from "../pieces";
 
-/** The exit rules, each off (null) while blank. */
+/** The exit rules, each off (null) while blank. A percentage not above 0 and a time that is
+ *  not HH:MM are taken as typed and marked, and no run is sent with them. */
 export function ExitBlock({ spec, edit }: { spec: StrategySpec; edit: (e: Edit) => void }) {
   const exit = spec.exit;
+  const timeRefused = refusedFields(spec).includes("exit_time");
   return (
     <Block title="Exit">
       <div className="form">
         <LabelledField label="Profit target %">
           <OptionalNumberField
             value={exit.profit_target_pct}
+            above={EXIT_PERCENT.above}
             onChange={(v) => edit(setPart("exit", { profit_target_pct: v }))}
           />
         </LabelledField>
         <LabelledField label="Stop loss %">
-          <OptionalNumberField value={exit.stop_loss_pct} onChange={(v) => edit(setPart("exit", { stop_loss_pct: v }))} />
+          <OptionalNumberField
+            value={exit.stop_loss_pct}
+            above={EXIT_PERCENT.above}
+            onChange={(v) => edit(setPart("exit", { stop_loss_pct: v }))}
+          />
         </LabelledField>
         <LabelledField label="Time ET">
-          <OptionalTextField value={exit.time_et} onChange={(v) => edit(setPart("exit", { time_et: v }))} />
+          <OptionalTextField
+            value={exit.time_et}
+            aria-invalid={timeRefused || undefined}
+            onChange={(v) => edit(setPart("exit", { time_et: v }))}
+          />
         </LabelledField>
         <LabelledField label="At DTE">
           <OptionalNumberField

@@ -68,6 +68,23 @@ describe("a sweep's run", () => {
     expect(commands.runSyntheticSweep).not.toHaveBeenCalled();
   });
 
+  it("is not sent with a field the run refuses, unless an axis sweeps that field", async () => {
+    const base = demoStrategy();
+    // The default axes sweep both percentages, so a stop loss of -5 is never used.
+    const swept = { ...base, exit: { ...base.exit, stop_loss_pct: -5 } };
+    await show(swept, null);
+    expect(runButton().disabled).toBe(false);
+    expect(root.host().querySelector("p.error")).toBeNull();
+    const late = { ...base, exit: { ...base.exit, time_et: "25:00" } };
+    await show(late, null);
+    expect(runButton().disabled).toBe(true);
+    expect(root.host().querySelector("p.error")!.textContent).toBe(
+      "The exit Time ET needs a time as HH:MM from 00:00 to 23:59. Correct the marked field under Strategies to run.",
+    );
+    await act(async () => runButton().click());
+    expect(commands.runSyntheticSweep).not.toHaveBeenCalled();
+  });
+
   it("cannot start without a strategy", async () => {
     await show(null, null);
     expect(root.host().querySelector(".strip-title")!.textContent).toBe("No strategy");

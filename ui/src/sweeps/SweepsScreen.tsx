@@ -4,12 +4,17 @@
 // with the runs' export. The axes start as the back end's default sweep; each is checked as
 // it is typed, and any message or more than 10,000 combinations keeps the sweep from
 // running. The axes, the result and the view's choices stay while the screen is hidden;
-// only the next successful run replaces the result.
+// only the next successful run replaces the result. A result keeps the chain it ran on, and
+// once that is no longer the chain a run would use, a line above it says so. No sweep is sent
+// while the strategy holds a field a run refuses (strategy_checks.ts), unless an axis sweeps
+// that field, which then replaces it in every combination.
 
 import { useEffect, useState } from "react";
 import * as commands from "../lib/commands";
 import { errorSentence } from "../lib/errors";
 import { chainFacts } from "../lib/facts";
+import { otherChainLine, runChainOf, type Ran } from "../lib/result_chain";
+import { refusedFields, refusedFieldsLine } from "../lib/strategy_checks";
 import {
   addDraft,
   AXIS_KINDS,
@@ -37,7 +42,7 @@ export interface SweepsProps {
 
 export function SweepsScreen({ spec, chain }: SweepsProps) {
   const [drafts, setDrafts] = useState<AxisDraft[]>([]);
-  const [result, setResult] = useState<SweepResult | null>(null);
+  const [shown, setShown] = useState<Ran<SweepResult> | null>(null);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
@@ -53,16 +58,25 @@ export function SweepsScreen({ spec, chain }: SweepsProps) {
   const axes = sweepAxes(drafts);
   const count = combinationCount(axes);
   const overLimit = overLimitText(count);
+  const refused =
+    spec === null ? null : refusedFieldsLine(refusedFields(spec).filter((f) => !axes.some((a) => a.axis === f)));
   const canRun =
-    spec !== null && !running && drafts.length > 0 && messages.every((m) => m === null) && count <= SWEEP_LIMIT;
+    spec !== null &&
+    !running &&
+    refused === null &&
+    drafts.length > 0 &&
+    messages.every((m) => m === null) &&
+    count <= SWEEP_LIMIT;
 
   async function run() {
     if (!canRun) return;
     setRunning(true);
     setError(null);
     const sweep = { base: spec!, axes };
+    const ranOn = runChainOf(chain);
     try {
-      setResult(chain !== null ? await commands.runLoadedSweep(sweep) : await commands.runSyntheticSweep(sweep));
+      const result = chain !== null ? await commands.runLoadedSweep(sweep) : await commands.runSyntheticSweep(sweep);
+      setShown({ result, ranOn });
     } catch (e) {
       setError(errorSentence(e));
     } finally {
@@ -85,6 +99,7 @@ export function SweepsScreen({ spec, chain }: SweepsProps) {
           </button>
         }
       />
+      <ErrorLine error={refused} />
       <Block
         title="Axes"
         aside={
@@ -124,13 +139,16 @@ export function SweepsScreen({ spec, chain }: SweepsProps) {
         </Note>
       </Block>
       <ErrorLine error={error} />
-      {result !== null && (
-        <Block
-          title="Results"
-          aside={<ExportButtons exports={[{ label: "Export grid", run: () => commands.exportSweepCsv(result) }]} />}
-        >
-          <SweepResults result={result} />
-        </Block>
+      {shown !== null && (
+        <>
+          <ErrorLine error={otherChainLine(shown.ranOn, runChainOf(chain))} />
+          <Block
+            title="Results"
+            aside={<ExportButtons exports={[{ label: "Export grid", run: () => commands.exportSweepCsv(shown.result) }]} />}
+          >
+            <SweepResults result={shown.result} />
+          </Block>
+        </>
       )}
     </div>
   );
