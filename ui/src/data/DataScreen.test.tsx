@@ -1,11 +1,12 @@
 // @vitest-environment happy-dom
 // The Data screen against answers the test decides: when a load can start, what a failed
-// key save leaves on the screen, and that a stopped load keeps the chain. The user's own
+// key save leaves on the screen, that a stopped load keeps the chain, and a load that reads
+// from the cache or releases the loaded chain to make room. The user's own
 // flows run against the real back end in the browser tests.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ChainSummary, DataSettings } from "../lib/types";
+import type { ChainSummary, DataSettings, LoadProgress } from "../lib/types";
 
 const commands = vi.hoisted(() => ({
   detectTerminal: vi.fn(),
@@ -40,6 +41,7 @@ const KEY_WITH_OPRA: DataSettings = { databento_key_set: true, databento_serves_
 let host: HTMLDivElement;
 let unmount: () => void;
 let loaded: ChainSummary[];
+let releases: number;
 let probe: ReturnType<typeof later<"v3" | "v2" | null>>;
 
 beforeEach(async () => {
@@ -49,10 +51,11 @@ beforeEach(async () => {
   commands.cacheUsage.mockResolvedValue([]);
   commands.dataSettings.mockResolvedValueOnce(NO_KEY);
   loaded = [];
+  releases = 0;
   host = document.createElement("div");
   document.body.append(host);
   const root = createRoot(host);
-  await act(async () => root.render(<DataScreen chain={null} onLoaded={(c) => loaded.push(c)} />));
+  await act(async () => root.render(<DataScreen chain={null} onLoaded={(c) => loaded.push(c)} onReleased={() => (releases += 1)} />));
   unmount = () => act(() => root.unmount());
 });
 
@@ -115,6 +118,65 @@ describe("Load chain", () => {
     expect(button("Load chain")!.disabled).toBe(false);
     expect(host.querySelector(".load")).toBeNull();
     expect(commands.cacheUsage.mock.calls.length).toBe(listings + 1);
+  });
+});
+
+describe("a load's progress", () => {
+  /** Starts a load whose progress messages the test sends with the function it resolves. */
+  async function startLoad() {
+    const load = later<ChainSummary>();
+    let send!: (p: LoadProgress) => Promise<void>;
+    commands.loadChain.mockImplementationOnce((_source, _request, onProgress: (p: LoadProgress) => void) => {
+      // A message is painted on the animation frame after it.
+      send = (p) => act(async () => (onProgress(p), await new Promise<void>((r) => requestAnimationFrame(() => r()))));
+      return load.promise;
+    });
+    click("Load chain");
+    return { load, send: (p: Partial<LoadProgress>) => send({ days_done: 0, days_total: 0, date: 19786, ...p }) };
+  }
+  const line = () => host.querySelector(".load")?.textContent;
+  const RELEASED = "The loaded chain was released to make room for this window.";
+
+  it("says how many days it reads from the cache, with Cancel still there", async () => {
+    await probe.settle("v3");
+    const { load, send } = await startLoad();
+    expect(line()).toBe("Checking what is already on this machine.");
+    await send({ reading: 352, released_chain: null });
+    expect(line()).toBe("Reading 352 days from the cache…");
+    expect(host.querySelector('[role="progressbar"]')).toBeNull();
+    await send({ reading: 1 });
+    expect(line()).toBe("Reading 1 day from the cache…");
+    commands.cancelLoad.mockResolvedValueOnce(null);
+    click("Cancel");
+    expect(commands.cancelLoad).toHaveBeenCalledTimes(1);
+    expect(button("Stopping…")!.disabled).toBe(true);
+    await load.fail({ error: "cancelled" });
+    expect(line()).toBeUndefined();
+  });
+
+  it("drops a released chain at once and says so, also after the load failed", async () => {
+    await probe.settle("v3");
+    const first = await startLoad();
+    await first.send({ days_done: 0, days_total: 3 });
+    expect(releases).toBe(0);
+    await first.send({ days_done: 1, days_total: 3, released_chain: true });
+    expect(releases).toBe(1);
+    expect(host.textContent).toContain(RELEASED);
+    await first.load.fail({ error: "memory", detail: { available_bytes: 9_870_000_000, needed_bytes: 13_200_000_000 } });
+    expect(host.querySelector(".error")!.textContent).toBe(
+      "This window needs about 14 GB of memory and 9.8 GB is free. Load fewer days or a lower Max DTE.",
+    );
+    expect(host.textContent).toContain(RELEASED);
+
+    // The next load starts afresh, and one that brings a chain ends the note.
+    const second = await startLoad();
+    expect(host.textContent).not.toContain(RELEASED);
+    await second.send({ released_chain: true });
+    expect(host.textContent).toContain(RELEASED);
+    const chain = { option_root: "SPXW" } as ChainSummary;
+    await second.load.settle(chain);
+    expect(loaded).toEqual([chain]);
+    expect(host.textContent).not.toContain(RELEASED);
   });
 });
 

@@ -1,7 +1,10 @@
 // The Data screen: where history comes from, the window to load, the load's progress and
 // its stop, the loaded chain, the Databento key and the cache. Its start-up requests (a
 // terminal probe, the cache usage and the data settings) run when the interface starts,
-// since every screen is created then; a load goes on while another tab is shown.
+// since every screen is created then; a load goes on while another tab is shown. When the
+// back end releases the loaded chain to make room for a load's window, the page drops it
+// at once and the screen says so until the load has brought another (after a failure the
+// chain is gone, so it goes on saying so).
 
 import { useEffect, useRef, useState } from "react";
 import * as commands from "../lib/commands";
@@ -31,9 +34,11 @@ import "./data.css";
 export interface DataProps {
   chain: ChainSummary | null;
   onLoaded: (chain: ChainSummary) => void;
+  /** The back end no longer holds the loaded chain. */
+  onReleased: () => void;
 }
 
-export function DataScreen({ chain, onLoaded }: DataProps) {
+export function DataScreen({ chain, onLoaded, onReleased }: DataProps) {
   const [choice, setChoice] = useState<SourceChoice>("theta");
   const [terminal, setTerminal] = useState<TerminalVersion | null>(null);
   const [probing, setProbing] = useState(true);
@@ -41,6 +46,7 @@ export function DataScreen({ chain, onLoaded }: DataProps) {
   const [loading, setLoading] = useState(false);
   const [stopping, setStopping] = useState(false);
   const [progress, setProgress] = useState<LoadProgress | null>(null);
+  const [released, setReleased] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [usage, setUsage] = useState<readonly SeriesUsage[]>([]);
   const [form, setForm] = useState<Form>(() => initialWindowForm(Date.now()));
@@ -96,8 +102,18 @@ export function DataScreen({ chain, onLoaded }: DataProps) {
     setStopping(false);
     setProgress(null);
     setError(null);
+    setReleased(false);
+    // The bar shows one message a frame, but a release is acted on whichever message says so.
+    const onProgress = (p: LoadProgress) => {
+      if (p.released_chain === true) {
+        setReleased(true);
+        onReleased();
+      }
+      frames.push(p);
+    };
     try {
-      onLoaded(await commands.loadChain(source, chainRequest(form), (p) => frames.push(p)));
+      onLoaded(await commands.loadChain(source, chainRequest(form), onProgress));
+      setReleased(false);
     } catch (e) {
       fail(e);
     } finally {
@@ -190,6 +206,7 @@ export function DataScreen({ chain, onLoaded }: DataProps) {
         <WindowForm form={form} onChange={(change) => setForm((f) => ({ ...f, ...change }))} />
         {!hasWindow(form) && <Note>Pick both dates to load a window.</Note>}
         <ErrorLine error={error} />
+        {released && <Note>The loaded chain was released to make room for this window.</Note>}
         {chain !== null && <ChainDetail chain={chain} />}
       </Block>
 

@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
-import { progressPercent, progressText } from "../lib/load_progress";
+import { progressPercent, progressText, readingText } from "../lib/load_progress";
 import type { LoadProgress } from "../lib/types";
 
 /** The progress line of the running load: mounted when the load starts, so its clock
- *  starts with it. The clock is read again once a second; a message in between is shown
+ *  starts with it. While the load reads its window from the cache it says so in place of
+ *  the bar. The clock is read again once a second; a message in between is shown
  *  with the last reading. */
 export function ProgressLine({ progress }: { progress: LoadProgress | null }) {
   const [start] = useState(() => Date.now());
@@ -13,10 +14,12 @@ export function ProgressLine({ progress }: { progress: LoadProgress | null }) {
     return () => clearInterval(timer);
   }, []);
 
-  if (progress === null) {
+  // Before any message, and while the window is read back from the cache, one line and no bar.
+  const phase = progress === null ? "Checking what is already on this machine." : readingText(progress);
+  if (progress === null || phase !== null) {
     return (
       <div className="load">
-        <span className="muted">Checking what is already on this machine.</span>
+        <span className="muted">{phase}</span>
       </div>
     );
   }

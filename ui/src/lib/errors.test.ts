@@ -265,3 +265,33 @@ describe("keyCheckSentence", () => {
     expect(keyCheckSentence(noKeyring)).toBe("No keyring (Secret Service) is running, so the key cannot be saved.");
   });
 });
+
+describe("a load's own refusals", () => {
+  // 2024-03-04 is day 19786.
+  const noQuotes = (start: unknown, end: unknown) => ({ detail: { end, option_root: "SPXQ", start }, error: "no_quotes" });
+  const memory = (needed: unknown, available: unknown) => ({
+    detail: { available_bytes: available, needed_bytes: needed },
+    error: "memory",
+  });
+  it.each<[string, unknown, string]>([
+    [
+      "no quotes in a window",
+      noQuotes(19786, 19787),
+      "SPXQ has no quotes from 2024-03-04 to 2024-03-05. Check the option root and the dates.",
+    ],
+    ["no quotes on one day", noQuotes(19786, 19786), "SPXQ has no quotes on 2024-03-04. Check the option root and the dates."],
+    ["no quotes without its days", noQuotes(null, "x"), "No quotes (x, SPXQ)."],
+    ["no quotes without its root", { detail: { end: 19786, start: 19786 }, error: "no_quotes" }, "No quotes (19786, 19786)."],
+    [
+      "memory, the need rounded up and what is free rounded down",
+      memory(13_200_000_000, 9_870_000_000),
+      "This window needs about 14 GB of memory and 9.8 GB is free. Load fewer days or a lower Max DTE.",
+    ],
+    [
+      "memory a little short",
+      memory(1_000_000_001, 999_999_999),
+      "This window needs about 1.1 GB of memory and 999 MB is free. Load fewer days or a lower Max DTE.",
+    ],
+    ["memory without its figures", memory("lots", 1), "Memory (1, lots)."],
+  ])("%s", (_, value, expected) => expect(errorSentence(value)).toBe(expected));
+});

@@ -6,7 +6,7 @@
 // subsystem: "store" holding "io" holding {path, cause}) or a plain failure (the host's
 // text refusal, an exception of the page). Members are read by name, never by order.
 
-import { formatCount } from "./format";
+import { formatCount, formatMemory, isoDate } from "./format";
 import { isObject, memberText, sentence, textOf } from "./text";
 
 export interface ErrorObject {
@@ -138,6 +138,39 @@ const storeFamily: Family = ({ error, detail }) => {
   return undefined;
 };
 
+/** A member that is a number, or undefined. */
+function numberMember(detail: unknown, name: string): number | undefined {
+  const value = isObject(detail) ? detail[name] : undefined;
+  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
+}
+
+/** A load that found not one quote in its window: "SPXQ has no quotes from 2024-03-04 to
+ *  2024-03-05. Check the option root and the dates." (one day: "on 2024-03-04"). */
+function noQuotesSentence(detail: unknown): string | undefined {
+  const root = memberText(detail, "option_root");
+  const start = numberMember(detail, "start");
+  const end = numberMember(detail, "end");
+  if (root === "" || start === undefined || end === undefined) return undefined;
+  const days = start === end ? `on ${isoDate(start)}` : `from ${isoDate(start)} to ${isoDate(end)}`;
+  return `${root} has no quotes ${days}. Check the option root and the dates.`;
+}
+
+/** A load whose window would not fit in memory: the need rounded up and what is free rounded
+ *  down, so they never read alike. */
+function memorySentence(detail: unknown): string | undefined {
+  const needed = numberMember(detail, "needed_bytes");
+  const free = numberMember(detail, "available_bytes");
+  if (needed === undefined || free === undefined) return undefined;
+  return `This window needs about ${formatMemory(needed, "up")} of memory and ${formatMemory(free, "down")} is free. Load fewer days or a lower Max DTE.`;
+}
+
+// A load's own refusals, their details read member by member; a detail without those
+// members reads as the fallback sentence.
+const LOAD_KINDS: Readonly<Record<string, (detail: unknown) => string | undefined>> = {
+  no_quotes: noQuotesSentence,
+  memory: memorySentence,
+};
+
 const backtestFamily: Family = ({ error, detail }) => {
   switch (error) {
     case "no_legs":
@@ -231,6 +264,8 @@ function objectSentence(e: ErrorObject): string {
     case "internal":
       return `Internal error (${textOf(e.detail)}).`;
   }
+  const load = Object.hasOwn(LOAD_KINDS, e.error) ? LOAD_KINDS[e.error](e.detail) : undefined;
+  if (load !== undefined) return load;
   if (BARE_BACKTEST_KINDS.has(e.error)) return familySentence(backtestFamily, e);
   if (BARE_SWEEP_KINDS.has(e.error)) return familySentence(sweepFamily, e);
   const family = Object.hasOwn(FAMILIES, e.error) ? FAMILIES[e.error] : undefined;

@@ -12,6 +12,7 @@ import {
   formatFixedUnsigned,
   formatHhMm,
   formatHhMmSs,
+  formatMemory,
   formatShortMoney,
   frequencyText,
   isoDate,
@@ -31,6 +32,34 @@ describe("text formats", () => {
     [1024 ** 5, "1024 TB"],
     [0, "0 B"],
   ])("bytes %d read %s", (bytes, text) => expect(formatBytes(bytes)).toBe(text));
+
+  it.each<[number, "up" | "down", string]>([
+    [0, "down", "0 MB"],
+    [1, "up", "1 MB"],
+    [999_999, "down", "0 MB"],
+    [950_000_000, "up", "950 MB"],
+    [999_000_001, "up", "1.0 GB"],
+    [999_999_999, "down", "999 MB"],
+    [1_000_000_000, "down", "1.0 GB"],
+    [1_000_000_001, "up", "1.1 GB"],
+    [1_499_999_999, "down", "1.4 GB"],
+    [9_950_000_000, "up", "10 GB"],
+    [9_999_999_999, "down", "9.9 GB"],
+    [13_200_000_000, "up", "14 GB"],
+    [9_800_000_000, "down", "9.8 GB"],
+    [14_000_000_000, "up", "14 GB"],
+    [14_000_000_000, "down", "14 GB"],
+    [14_000_000_001, "up", "15 GB"],
+    [123_456_789_012, "down", "123 GB"],
+  ])("memory %d rounded %s reads %s", (bytes, round, text) => expect(formatMemory(bytes, round)).toBe(text));
+
+  it("never reads a need as what is free when the need is larger", () => {
+    for (const free of [0, 999_999, 999_999_999, 1e9, 9_999_999_999, 1e10, 37e9 + 1]) {
+      for (const more of [1, 1e6, 1e8, 1e9]) {
+        expect(formatMemory(free + more, "up")).not.toBe(formatMemory(free, "down"));
+      }
+    }
+  });
 
   it.each([
     [1234.5, "$1,234.50"],

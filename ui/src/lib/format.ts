@@ -65,6 +65,19 @@ export function formatBytes(bytes: number): string {
   return `${value.toFixed(digits)} ${BYTE_UNITS[unit]}`;
 }
 
+/** An amount of memory in decimal units (1 GB is 10^9 bytes), rounded up or down, so that
+ *  a need rounded up and what is free rounded down never read alike when the need is the
+ *  larger: whole MB below 1 GB, one decimal below 10 GB, whole GB from there ("950 MB",
+ *  "1.5 GB", "14 GB"). The unit is chosen after rounding, so 999.6 MB up reads "1.0 GB". */
+export function formatMemory(bytes: number, round: "up" | "down"): string {
+  const to = round === "up" ? Math.ceil : Math.floor;
+  const mb = to(bytes / 1e6);
+  if (mb < 1000) return `${mb} MB`;
+  const tenths = to(bytes / 1e8);
+  if (tenths < 100) return `${(tenths / 10).toFixed(1)} GB`;
+  return `${to(bytes / 1e9)} GB`;
+}
+
 function pad2(n: number): string {
   return String(n).padStart(2, "0");
 }

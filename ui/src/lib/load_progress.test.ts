@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { durationText, progressPercent, progressText, secondsLeft } from "./load_progress";
+import { durationText, progressPercent, progressText, readingText, secondsLeft } from "./load_progress";
 
 const at = (days_done: number, days_total: number) => ({ days_done, days_total, date: 20000 });
 
@@ -47,4 +47,14 @@ describe("the load's progress line", () => {
     // Counts are not grouped.
     [at(1500, 3000), 75, "1500 of 3000 days · 1m 15s · about 1m 15s left · downloading 2024-10-04"],
   ])("reads %j after %d s as %s", (progress, elapsed, text) => expect(progressText(progress, elapsed)).toBe(text));
+});
+
+describe("the line of a load reading from the cache", () => {
+  it.each([
+    [{ ...at(0, 0), reading: 352 }, "Reading 352 days from the cache…"],
+    [{ ...at(5, 5), reading: 1 }, "Reading 1 day from the cache…"],
+    [{ ...at(0, 0), reading: 0 }, "Reading 0 days from the cache…"],
+    [{ ...at(3, 5), reading: null }, null],
+    [at(3, 5), null],
+  ])("%j reads %s", (progress, text) => expect(readingText(progress)).toBe(text));
 });

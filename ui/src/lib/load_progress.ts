@@ -28,6 +28,14 @@ export function durationText(seconds: number): string {
   return `${Math.floor(minutes / 60)}h ${minutes % 60}m`;
 }
 
+/** The line of a load reading its window back from the cache, or null while it is not:
+ *  "Reading 352 days from the cache…", "Reading 1 day from the cache…". */
+export function readingText(progress: LoadProgress): string | null {
+  const days = progress.reading;
+  if (typeof days !== "number") return null;
+  return `Reading ${days} day${days === 1 ? "" : "s"} from the cache…`;
+}
+
 /** "3 of 20 days · 12s · about 1m 8s left · downloading 2024-10-04". The counts are plain
  *  numbers, without grouping. */
 export function progressText(progress: LoadProgress, elapsed: number): string {

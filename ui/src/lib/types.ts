@@ -200,6 +200,10 @@ export interface LoadProgress {
   days_done: number;
   days_total: number;
   date: DayNumber;
+  /** The load is reading this many days back from the cache; absent or null otherwise. */
+  reading?: number | null;
+  /** The back end released the loaded chain to make room for this load's window. */
+  released_chain?: boolean | null;
 }
 
 export interface SeriesKey {

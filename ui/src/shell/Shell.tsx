@@ -87,7 +87,14 @@ export function Shell({ inHost }: { inHost: boolean }) {
             {screen("Strategies", <StrategiesScreen spec={strategy} onChange={(s) => change({ strategy: s })} />)}
             {screen("Backtests", <BacktestsScreen spec={strategy} chain={chain} />)}
             {screen("Sweeps", <SweepsScreen spec={strategy} chain={chain} />)}
-            {screen("Data", <DataScreen chain={chain} onLoaded={(c) => change({ chain: c })} />)}
+            {screen(
+              "Data",
+              <DataScreen
+                chain={chain}
+                onLoaded={(c) => change({ chain: c })}
+                onReleased={() => change({ chain: null })}
+              />,
+            )}
             {screen("Settings", <SettingsScreen version={version} versionFailed={versionFailed} />)}
           </>
         ) : (
