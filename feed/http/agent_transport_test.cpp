@@ -55,13 +55,23 @@ std::string mapped_url(std::uint16_t port, std::string_view path = "/") {
 
 TEST(AgentTransport, GetAnswersEveryStatusAsAResponse) {
   HttpServer server;
-  server.enqueue({.status = 404, .body = "no such path"});
+  server.enqueue({.status = 404,
+                  .headers = {{"Retry-After", " 5 "}, {"X-Note", "a: b"}, {"x-note", "second"}},
+                  .body = "no such path"});
   const AgentTransport transport(isolated());
   const std::string url = server.url("/v3/option/list/expirations?symbol=SPY&format=json");
   auto response = transport.send({.url = url});
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(response->status, 404);
   EXPECT_EQ(response->url, url);
+  // The head's fields in order, values trimmed; looked up in any letter case, the first
+  // of a name counting.
+  ASSERT_GE(response->headers.size(), 3u);
+  EXPECT_EQ(response->headers[0], (HttpHeader{"Retry-After", "5"}));
+  EXPECT_EQ(response->header("retry-after"), "5");
+  EXPECT_EQ(response->header("X-NOTE"), "a: b");
+  EXPECT_EQ(response->header("content-length"), "12");
+  EXPECT_EQ(response->header("Retry"), std::nullopt);
   EXPECT_EQ(*std::move(*response).text(), "no such path");
 
   const auto request = server.requests().at(0);

@@ -1,9 +1,23 @@
 #include "feed/http/response.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "feed/http/utf8.h"
 #include "feed/http/zstd_source.h"
 
 namespace feed::http {
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+  const auto same_name = [name](const HttpHeader& field) {
+    return std::ranges::equal(field.name, name, [](unsigned char a, unsigned char b) {
+      return std::tolower(a) == std::tolower(b);
+    });
+  };
+  const auto found = std::ranges::find_if(headers, same_name);
+  if (found == headers.end()) return std::nullopt;
+  return std::string_view(found->value);
+}
 
 std::expected<BodyLines, Unreachable> HttpResponse::opened() && {
   auto plain = std::make_unique<BufferedReader>(std::move(body));

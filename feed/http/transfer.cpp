@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "feed/http/basic_auth.h"
 
@@ -18,6 +21,19 @@ constexpr std::size_t kPauseAt = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds kLongestPoll{100};
 // libcurl's receive buffer; large chunks keep a fast body cheap to move.
 constexpr long kReceiveBuffer = 256 * 1024;
+
+// A header line of a head as libcurl hands it over ("Name: value\r\n"); nothing for a line
+// that is not a field.
+std::optional<HttpHeader> header_field(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  const std::size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+  std::string_view value = line.substr(colon + 1);
+  const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+  return HttpHeader{std::string(line.substr(0, colon)), std::string(value)};
+}
 
 std::string duration_text(std::chrono::milliseconds duration) {
   if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
@@ -39,6 +55,9 @@ class Transfer final : public ByteSource {
 
   std::expected<std::size_t, std::string> read(std::span<char> out) override;
 
+  // The header fields of the final head, once start() has seen it.
+  std::vector<HttpHeader> take_headers() { return std::move(answer_headers_); }
+
  private:
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
@@ -57,6 +76,7 @@ class Transfer final : public ByteSource {
   const StopSignal stop_;
   bool attached_ = false;
   curl_slist* headers_ = nullptr;
+  std::vector<HttpHeader> answer_headers_;  // of the head being received, then of the final one
   char error_[CURL_ERROR_SIZE];
 
   Clock::time_point started_;
@@ -87,11 +107,17 @@ std::size_t Transfer::on_body(char* data, std::size_t, std::size_t count, void* 
 
 std::size_t Transfer::on_header(char* data, std::size_t, std::size_t count, void* self) {
   auto& transfer = *static_cast<Transfer*>(self);
+  if (transfer.head_) return count;  // trailers
+  const std::string_view line(data, count);
   const bool blank = count <= 2 && (count == 0 || data[0] == '\r' || data[0] == '\n');
-  if (blank && !transfer.head_) {
+  if (blank) {
     long status = 0;
     curl_easy_getinfo(transfer.connection_.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200) transfer.head_ = Clock::now();  // 1xx heads are interim
+  } else if (line.starts_with("HTTP/")) {
+    transfer.answer_headers_.clear();  // a new head: an interim one's fields are not the answer's
+  } else if (auto field = header_field(line)) {
+    transfer.answer_headers_.push_back(std::move(*field));
   }
   return count;
 }
@@ -270,7 +296,8 @@ std::expected<HttpResponse, std::string> start_transfer(std::shared_ptr<Agent> a
   auto transfer = std::make_unique<Transfer>(std::move(agent), *connection, stop);
   auto status = transfer->start(request);
   if (!status) return std::unexpected(std::move(status.error()));
-  return HttpResponse{request.url, *status, std::move(transfer)};
+  std::vector<HttpHeader> headers = transfer->take_headers();
+  return HttpResponse{request.url, *status, std::move(transfer), std::move(headers)};
 }
 
 }  // namespace feed::http

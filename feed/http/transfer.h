@@ -13,7 +13,8 @@
 namespace feed::http {
 
 // Sends `request` through a connection of `agent` and waits for the response head (100
-// Continue and other interim answers skipped). The response's body streams from the
+// Continue and other interim answers skipped), whose header fields the response carries in
+// the order received. The response's body streams from the
 // same transfer as it is read: held in a bounded buffer (the transfer pauses while the
 // reader is behind), decoded from gzip when the server sent it so, and failing with
 // "timeout: ..." when it has not all arrived within the agent's body time-out. Dropping
