@@ -183,7 +183,7 @@ class ServedDay {
     std::mt19937_64 rng(3);
     for (int bar = 0; bar < kBars; ++bar) {
       text.clear();
-      const std::int64_t stamp = kMidnight + (570 + 1 + bar) * 60;
+      const std::int64_t stamp = kMidnight + (570 + bar) * 60;  // at the end of its minute
       for (std::uint32_t id = 0; id < kContracts; ++id) {
         const double mid = fair(id) + static_cast<double>(rng() % 20) * 0.05;
         text += quote_line(instrument(id), stamp, mid - 0.05, mid + 0.05) + "\n";

@@ -152,7 +152,8 @@ std::expected<FetchedChain, DatabentoError> Client::snapshots(
     if (!chain.has_contracts()) continue;
 
     const std::int64_t open = eastern_instant(day, request.session_start_minute);
-    const std::int64_t close = eastern_instant(day, request.session_end_minute + 2);
+    // The end is exclusive: the record stamped at the session's end is the last one.
+    const std::int64_t close = eastern_instant(day, request.session_end_minute + 1);
     auto quotes = read_range(*this, request, "cbbo-1m", open, close,
                              [&](std::string_view line) { return chain.add_quote(line); });
     if (!quotes) return std::unexpected(std::move(quotes.error()));

@@ -102,9 +102,10 @@ class Client {
   // with its text). Each day d runs from Eastern midnight to the next (23 or 25 hours on
   // the days the clocks change); its definitions keep the root's contracts expiring from d
   // to d + max_dte; only with some kept are its quotes asked for, from the session's start
-  // to two minutes after its end, so that the last bar's record (stamped a minute after
-  // the bar) is included. Any error of a request or of reading an answer ends the fetch at
-  // once with that error; nothing of the window is returned.
+  // to one minute after its end, so that the record stamped at the session's end (the
+  // market then, the bar of that minute) is the last one. Any error of a request or of
+  // reading an answer ends the fetch at once with that error; nothing of the window is
+  // returned.
   std::expected<FetchedChain, DatabentoError> snapshots(const feed::ChainRequest& request) const;
 
  private:

@@ -102,12 +102,13 @@ class ClientTest : public ::testing::Test {
                                 pauses_.push_back(pause);
                               }}) {}
 
-  // A call and a put of 4500 expiring on the day, quoted from bar 09:30 to bar 09:32 and
-  // quiet from then on (cbbo-1m prints no record for a minute without a change).
+  // A call and a put of 4500 expiring on the day, quoted from bar 09:30 to bar 09:32 (each
+  // record stamped at the end of its minute, the bar of that time) and quiet from then on
+  // (cbbo-1m prints no record for a minute without a change).
   void hold_a_small_day() {
     api_.add("definition", kMidnight + 30, definition_line(11, "SPXW  240308C04500000", kMidnight));
     api_.add("definition", kMidnight + 30, definition_line(12, "SPXW  240308P04500000", kMidnight));
-    for (int minute = 571; minute <= 573; ++minute) {
+    for (int minute = 570; minute <= 572; ++minute) {
       api_.add("cbbo-1m", at(minute), quote_line(11, at(minute), 10, 11));
       api_.add("cbbo-1m", at(minute), quote_line(12, at(minute), 4, 5));
     }
@@ -130,22 +131,25 @@ TEST_F(ClientTest, PullsADayOfDefinitionsThenQuotesAsTheApiWritesThem) {
   api_.add("definition", kMidnight + 3, R"({"hd":{"instrument_id":14,"rtype":19}})");
   api_.add("definition", kMidnight + 4, definition_line(15, "SPX   240308C04500000", kMidnight));
   api_.add("definition", kMidnight + 5, definition_line(16, "SPXW  240315P04510000", kMidnight));
-  // Quotes: the bar before the session, unknown ids, an empty bid side (the undefined
-  // price), a record timed by its event only, a blank line, and the session's last bar.
-  api_.add("cbbo-1m", at(570), quote_line(11, at(570), 9, 10));
-  api_.add("cbbo-1m", at(571), quote_line(11, at(571), 10, 11));
-  api_.add("cbbo-1m", at(571), quote_line(12, at(571), 4, 5));
-  api_.add("cbbo-1m", at(571), quote_line(13, at(571), 1, 2));
-  api_.add("cbbo-1m", at(571), quote_line(15, at(571), 1, 2));
-  api_.add("cbbo-1m", at(571), quote_line(99, at(571), 1, 2));
-  api_.add("cbbo-1m", at(571),
-           R"({"ts_recv":")" + std::to_string(at(571)) +
+  // Quotes: one stamped before the session, unknown ids, an empty bid side (the undefined
+  // price), a record timed by its event only, a blank line, the session's last bar (stamped
+  // 16:00:00) and the after-hours market stamped 16:01:00, which enters no bar.
+  api_.add("cbbo-1m", at(569), quote_line(11, at(569), 9, 10));
+  api_.add("cbbo-1m", at(570), quote_line(11, at(570), 10, 11));
+  api_.add("cbbo-1m", at(570), quote_line(12, at(570), 4, 5));
+  api_.add("cbbo-1m", at(570), quote_line(13, at(570), 1, 2));
+  api_.add("cbbo-1m", at(570), quote_line(15, at(570), 1, 2));
+  api_.add("cbbo-1m", at(570), quote_line(99, at(570), 1, 2));
+  api_.add("cbbo-1m", at(570),
+           R"({"ts_recv":")" + std::to_string(at(570)) +
                R"(000000000","hd":{"instrument_id":16},"levels":[{"bid_px":"9223372036854775807",)"
                R"("ask_px":"3000000000"}]})");
-  api_.add("cbbo-1m", at(572), event_timed_quote_line(16, at(572), 2.5, 3));
-  api_.add("cbbo-1m", at(572), "");
-  api_.add("cbbo-1m", at(961), quote_line(11, at(961), 20, 21));
-  api_.add("cbbo-1m", at(961), quote_line(12, at(961), 0.05, 0.1));
+  api_.add("cbbo-1m", at(571), event_timed_quote_line(16, at(571), 2.5, 3));
+  api_.add("cbbo-1m", at(571), "");
+  api_.add("cbbo-1m", at(960), quote_line(11, at(960), 20, 21));
+  api_.add("cbbo-1m", at(960), quote_line(12, at(960), 0.05, 0.1));
+  api_.add("cbbo-1m", at(961), quote_line(11, at(961), 0.05, 0.95));
+  api_.add("cbbo-1m", at(961), quote_line(12, at(961), 0.05, 0.95));
   api_.set_frame_bytes(300);  // many frames in each body
 
   const auto fetched = client_.snapshots(day_request());
@@ -160,7 +164,7 @@ TEST_F(ClientTest, PullsADayOfDefinitionsThenQuotesAsTheApiWritesThem) {
   EXPECT_FALSE(fetched->clamped);
   EXPECT_EQ(render(api_.queries()),
             "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
-            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:02:00Z\n");
+            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:01:00Z\n");
   EXPECT_EQ(api_.problems(), std::vector<std::string>{});
   const auto requests = api_.server().requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -267,16 +271,19 @@ TEST(Client, AnEmptySleeperPausesForReal) {
 TEST_F(ClientTest, AClampedDayIsReportedAsCutShort) {
   hold_a_small_day();
   // The API holds data up to 09:32 Eastern and names that time in the message of its
-  // refusals' object detail; the quotes stop with the range that is left, at bar 09:30.
+  // refusals' object detail; the quotes stop with the range that is left, which holds the
+  // records stamped 09:30 and 09:31: bars 09:30 and 09:31.
   api_.set_available_until(at(572));
   const auto fetched = client_.snapshots(day_request());
   ASSERT_TRUE(fetched) << platform::json::to_text(fetched.error());
   EXPECT_TRUE(fetched->clamped);
-  EXPECT_EQ(render(fetched->snapshots), "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n");
+  EXPECT_EQ(render(fetched->snapshots),
+            "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+            "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n");
   EXPECT_EQ(render(api_.queries()),
             "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
             "definition 2024-03-08T05:00:00Z 2024-03-08T14:31:59Z\n"
-            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:02:00Z\n"
+            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:01:00Z\n"
             "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T14:31:59Z\n");
   EXPECT_TRUE(pauses_.empty());
 }
@@ -387,7 +394,7 @@ TEST_F(ClientTest, DaysPastThePublishedEndAreCutShortAtTheirStart) {
   EXPECT_EQ(render(api_.queries()),
             "definition 2024-03-08T05:00:00Z 2024-03-09T05:00:00Z\n"
             "definition 2024-03-08T05:00:00Z 2024-03-08T09:59:59Z\n"
-            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:02:00Z\n"
+            "cbbo-1m 2024-03-08T14:30:00Z 2024-03-08T21:01:00Z\n"
             "definition 2024-03-09T05:00:00Z 2024-03-10T05:00:00Z\n");
 }
 

@@ -20,16 +20,16 @@ using engine::market::Timestamp;
 
 constexpr unsigned kLastMinuteOfDay = 1439;
 constexpr std::uint32_t kUnquoted = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t kSecondsPerMinute = 60;
 
-// The bar a record stamped at `stamp` belongs to: the minute before.
-Timestamp bar_of(Timestamp stamp) {
-  if (stamp.minute_et > 0)
-    return Timestamp{stamp.date, static_cast<MinuteOfDay>(stamp.minute_et - 1)};
-  return Timestamp{stamp.date - 1, kLastMinuteOfDay};
+// The Eastern bar of a UTC minute (minutes since 1970-01-01 UTC).
+Timestamp bar_at(std::int64_t utc_minute) {
+  return eastern::eastern_from_utc_seconds(utc_minute * kSecondsPerMinute);
 }
 
-// The mid that parity takes from a quote whose ask is positive.
-double mid_of(double bid, double ask) { return (ask + std::max(bid, 0.0)) / 2; }
+// Whether a quote enters parity: both of its sides are real prices. A one-sided market
+// (bid 0) says nothing of where the option's value lies between 0 and its ask.
+bool two_sided(double bid, double ask) { return bid > 0 && ask > 0; }
 
 }  // namespace
 
@@ -84,15 +84,18 @@ void WindowChain::add_quote_record(const dbn::Record& record) {
   if (contract == by_id_.end() || contract->first != id) return;
   const std::optional<std::int64_t> seconds = record.utc_seconds();
   if (!seconds) return;
-  // A bar's records share their minute: convert each UTC minute once.
-  const std::int64_t utc_minute = floor_div(*seconds, 60);
+  // The market a record shows stands from its stamp on: a record stamped on a minute (as
+  // every cbbo-1m record is, at the end of its interval) is that minute's bar, one stamped
+  // inside a minute first counts at the next. (Record times lie within +-2^34 s, so adding
+  // 59 cannot overflow.) A bar's records share their minute: convert each UTC minute once.
+  const std::int64_t utc_minute = floor_div(*seconds + kSecondsPerMinute - 1, kSecondsPerMinute);
   if (utc_minute != last_utc_minute_) {
     last_utc_minute_ = utc_minute;
-    last_bar_ = bar_of(eastern::eastern_from_utc_seconds(utc_minute * 60));
+    last_bar_ = bar_at(utc_minute);
   }
   const Timestamp bar = last_bar_;
-  // Stamped from the session's start (the bar before it) to the record of its last bar.
-  if (bar.date != day_ || bar.minute_et + 1u < request_.session_start_minute ||
+  // Nothing from before the session's start or after its end enters a bar.
+  if (bar.date != day_ || bar.minute_et < request_.session_start_minute ||
       bar.minute_et > request_.session_end_minute) {
     return;
   }
@@ -124,11 +127,9 @@ void WindowChain::number_slots() {
   }
   // A definition replaces but never removes an id, so every one is still there.
   for (Quoted& q : quoted_) {
-    const auto at = std::lower_bound(
-        by_id_.begin(), by_id_.end(), ids_before[q.contract],
-        [](const std::pair<std::uint32_t, Contract>& entry, std::uint32_t key) {
-          return entry.first < key;
-        });
+    const auto at = std::lower_bound(by_id_.begin(), by_id_.end(), ids_before[q.contract],
+                                     [](const std::pair<std::uint32_t, Contract>& entry,
+                                        std::uint32_t key) { return entry.first < key; });
     q.contract = static_cast<std::uint32_t>(at - by_id_.begin());
   }
   pairs_.assign(slot_keys_.size(), parity::Pair{});
@@ -149,9 +150,8 @@ void WindowChain::settle_day() {
   const unsigned step = request_.interval_minutes;
   unsigned last = std::min<unsigned>(request_.session_end_minute, kLastMinuteOfDay);
   if (range_end_) {
-    // The last record the range holds is stamped in the minute before its end.
-    const Timestamp final_bar =
-        bar_of(eastern::eastern_from_utc_seconds(floor_div(*range_end_ - 1, 60) * 60));
+    // The last bar the range covers is the last whose time lies before the range's end.
+    const Timestamp final_bar = bar_at(floor_div(*range_end_ - 1, kSecondsPerMinute));
     if (final_bar.date < day_) {
       quoted_.clear();
       return;
@@ -188,10 +188,10 @@ void WindowChain::settle_bar(Timestamp bar) {
                                    .ask = q.ask,
                                    .expiry = c.expiry,
                                    .right = c.right});
-    if (q.ask > 0) {
+    if (two_sided(q.bid, q.ask)) {
       parity::Pair& pair = pairs_[c.slot];
       if (!pair.call && !pair.put) touched_.push_back(c.slot);
-      (c.right == engine::types::OptionType::Call ? pair.call : pair.put) = mid_of(q.bid, q.ask);
+      (c.right == engine::types::OptionType::Call ? pair.call : pair.put) = (q.bid + q.ask) / 2;
     }
   }
   // Slots in ascending order are keys in ascending order.

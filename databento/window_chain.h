@@ -2,13 +2,16 @@
 // contract definitions, then its 1-minute quote bars, turned into quote rows and, through
 // put-call parity of the quotes themselves, the underlying's price at every bar.
 //
-// "cbbo-1m" prints no record for a minute in which a contract's best bid and offer did not
-// change, so a contract's quote at a bar is its latest record at or before the bar's record
-// time (a minute after the bar) within the day's range: the record of that bar, or one
-// carried forward from an earlier minute of the same day. It is never carried into another
-// day, never to a bar before the contract's first record of the day, and never past the end
-// of the range the day's answer covered. A bar's quotes and its parity spot come from the
-// same carried quotes, so a quiet contract is marked, entered and paired like any other.
+// A "cbbo-1m" record gives the last best bid and offer of its minute, stamped at the
+// minute's end: the record stamped 09:31:00 is the market as it stood at 09:31:00, so it is
+// the bar of 09:31 (as ThetaData's row of 09:31 is). "cbbo-1m" prints no record for a minute
+// in which a contract's best bid and offer did not change, so a contract's quote at a bar
+// is its latest record at or before the bar's time within the day's range: the record of
+// that bar, or one carried forward from an earlier minute of the same day. It is never
+// carried into another day, never to a bar before the contract's first record of the day,
+// and never past the end of the range the day's answer covered. A bar's quotes and its
+// parity spot come from the same carried quotes, so a quiet contract is marked, entered
+// and paired like any other.
 //
 // This is the part of a fetch that sees no network: the client feeds it the lines it
 // streams (databento::Client), a benchmark or a test may feed it lines of its own. Each
@@ -57,15 +60,16 @@ class WindowChain {
 
   // One line of the day's "cbbo-1m" answer. A line that cannot be read is the error kind
   // "parse". A record is skipped without a header, for an instrument the day did not keep,
-  // or without a time. A record stamped at minute m labels the bar m - 1 (the bar ending at
-  // 09:31 Eastern is the bar of 09:30); it is kept when that label falls on the day, from
-  // the minute before the session's start (a record stamped at the start itself) to the
-  // session's end. Its time decides the bars it counts for, not the order of the lines.
+  // or without a time. A record stamped at minute m (Eastern) is the bar of m, one stamped
+  // inside a minute (later than m:00) first counts at the bar after it, so that no bar holds
+  // a market later than its own time; it is kept when that bar falls on the day, from the
+  // session's start to its end (a record stamped after the session's end enters no bar).
+  // Its time decides the bars it counts for, not the order of the lines.
   std::expected<void, DatabentoError> add_quote(std::string_view line);
 
   // The day's quote answer covers its range only up to `end` (seconds since 1970-01-01
-  // UTC, exclusive), as after a clamp: no bar is settled whose record would be stamped at or
-  // after it. Without a call the day's bars run to the session's end.
+  // UTC, exclusive), as after a clamp: no bar is settled whose time is at or after it.
+  // Without a call the day's bars run to the session's end.
   void end_quotes(std::int64_t end);
 
   // The window's snapshots in time order. A day gives a snapshot at each bar of the
@@ -74,9 +78,11 @@ class WindowChain {
   // quoted then (its latest record, the later line of two stamped in the same minute, has
   // a quote: dbn::Record::market, so an empty bid side is the bid 0), in the order the
   // contracts were first quoted that day; a latest record without an ask price leaves its
-  // contract unquoted. For parity, a quote whose ask is positive gives its side of its
-  // expiry and strike the mid (ask + max(bid, 0)) / 2 (a one-sided quote too); the bar's
-  // spot is parity::parity_spots of those mids, and the bar is assembled with it
+  // contract unquoted. For parity, only a two-sided quote (bid and ask both above 0) gives
+  // its side of its expiry and strike the mid (bid + ask) / 2, so a pair enters parity only
+  // when its call and its put both have a bid; a one-sided quote stays in the bar as bid 0
+  // all the same. The bar's spot is parity::parity_spots of those mids (a bar without a
+  // two-sided pair has none, and so no snapshot), and the bar is assembled with it
   // (feed::assemble::assemble), carrying the request's rate and dividend yield. Hands over
   // what the object gathered: call it once, at the end of the window.
   std::vector<engine::market::Snapshot> snapshots();
@@ -91,8 +97,8 @@ class WindowChain {
     std::uint32_t slot = 0;
   };
 
-  // One kept quote record of the day: its contract (its place in by_id_), the bar its stamp
-  // labels, and its bid and ask when it has a quote (dbn::Record::market).
+  // One kept quote record of the day: its contract (its place in by_id_), the bar it first
+  // counts at, and its bid and ask when it has a quote (dbn::Record::market).
   struct Quoted {
     std::uint32_t contract;
     engine::market::MinuteOfDay bar;
@@ -118,7 +124,7 @@ class WindowChain {
   // The day's kept records in the order read, and the end of its range (end_quotes).
   std::vector<Quoted> quoted_;
   std::optional<std::int64_t> range_end_;
-  // The bar of the last quote's UTC minute.
+  // The bar of the last quote's UTC minute (rounded up).
   std::optional<std::int64_t> last_utc_minute_;
   engine::market::Timestamp last_bar_;
 

@@ -74,7 +74,7 @@ TEST(WindowChain, KeepsTheRootsContractsWithinReach) {
     ASSERT_TRUE(chain.add_definition(skipped)) << skipped;
   }
   ASSERT_TRUE(chain.has_contracts());
-  for (std::uint32_t id = 1; id <= 9; ++id) quote(chain, quote_line(id, at(601), 1, 2));
+  for (std::uint32_t id = 1; id <= 9; ++id) quote(chain, quote_line(id, at(600), 1, 2));
   EXPECT_EQ(render(chain.snapshots()), "600 4500 [4500 0C 1/2] [4500 0P 1/2] [4510 7C 1/2]\n");
 }
 
@@ -85,40 +85,44 @@ TEST(WindowChain, ARedefinedIdTakesItsLatestContractAndEveryDayDefinesAfresh) {
   define(chain, 1, "SPXW  240308C04510000");
   define(chain, 3, "SPXW  240308C04510000");
   define(chain, 1, "SPXW  240308P04510000");
-  quote(chain, quote_line(1, at(601), 5, 6));
-  quote(chain, quote_line(3, at(601), 15, 16));
+  quote(chain, quote_line(1, at(600), 5, 6));
+  quote(chain, quote_line(3, at(600), 15, 16));
   chain.start_day(k20240308 + 1);
   EXPECT_FALSE(chain.has_contracts());
-  quote(chain, quote_line(3, at(601, 1), 15, 16));  // not defined on the second day
+  quote(chain, quote_line(3, at(600, 1), 15, 16));  // not defined on the second day
   EXPECT_EQ(render(chain.snapshots()), "600 4520 [4510 0P 5/6] [4510 0C 15/16]\n");
 }
 
-// Each record counts from the bar before its stamp on; the 5-minute grid shows, at each of
-// its bars, the latest record labelled at or before it. The call's bid tells which.
-TEST(WindowChain, LabelsEachRecordWithTheBarBeforeItsStampWithinTheSessionGrid) {
+// A record is the market as it stood at its stamp: stamped on a minute (as every cbbo-1m
+// record is, at its interval's end) it is that minute's bar, stamped inside one it counts
+// from the next; nothing stamped before the session's start or after its end enters a bar.
+// The 5-minute grid shows, at each of its bars, the latest record at or before it. The
+// call's bid tells which.
+TEST(WindowChain, EachRecordIsTheBarOfItsStampWithinTheSessionGrid) {
   const feed::ChainRequest req = request(3660, /*interval=*/5, /*session_end=*/600);
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
   const std::string lines[] = {
-      quote_line(1, at(570), 1, 2),  // bar 569, before the session: the first record
+      quote_line(1, at(569), 0.5, 1),  // before the session
+      quote_line(1, at(570), 1, 2),    // bar 570, the session's first
       quote_line(2, at(570), 1, 2),
-      quote_line(1, at(571), 2, 3),  // bar 570
-      quote_line(1, at(573), 3, 4),  // bar 572, off the grid: stands at 575 unless replaced
-      event_timed_quote_line(1, at(576), 4, 5),  // bar 575, timed by its event
-      // Whole seconds: 09:46:59 is minute 586, the bar of 09:45.
-      quote_line(1, at(586) + 59, 5, 6),
-      quote_line(1, at(601), 6, 7),     // bar 600, the session's last
-      quote_line(1, at(606), 7, 8),     // bar 605: after the session
-      quote_line(1, at(571, 1), 8, 9),  // the next day
-      R"({"hd":{"instrument_id":1}})",  // no time
+      quote_line(1, at(570) + 30, 2, 3),  // inside 09:30: from bar 571, off the grid
+      quote_line(1, at(574), 3, 4),       // bar 574, off the grid: stands at 575 unless replaced
+      event_timed_quote_line(1, at(575), 4, 5),       // bar 575, timed by its event
+      quote_line(1, at(585) + 59, 5, 6),              // 09:45:59: from bar 586, so not yet at 585
+      quote_line(1, at(600), 6, 7),                   // bar 600, the session's last
+      quote_line(1, at(600) + 1, 7, 8),               // after the session's end
+      quote_line(1, at(601), 8, 9),                   // after the session
+      quote_line(1, at(570, 1), 9, 10),               // the next day
+      R"({"hd":{"instrument_id":1}})",                // no time
       R"({"levels":[{"bid_px":"1","ask_px":"2"}]})",  // no header
   };
   for (const std::string& line : lines) quote(chain, line);
   EXPECT_EQ(render(chain.snapshots()),
-            "570 4501 [4500 0C 2/3] [4500 0P 1/2]\n"
+            "570 4500 [4500 0C 1/2] [4500 0P 1/2]\n"
             "575 4503 [4500 0C 4/5] [4500 0P 1/2]\n"
             "580 4503 [4500 0C 4/5] [4500 0P 1/2]\n"
-            "585 4504 [4500 0C 5/6] [4500 0P 1/2]\n"
+            "585 4503 [4500 0C 4/5] [4500 0P 1/2]\n"
             "590 4504 [4500 0C 5/6] [4500 0P 1/2]\n"
             "595 4504 [4500 0C 5/6] [4500 0P 1/2]\n"
             "600 4505 [4500 0C 6/7] [4500 0P 1/2]\n");
@@ -134,16 +138,16 @@ TEST(WindowChain, AQuietContractKeepsItsLatestQuoteWithinTheDay) {
   start_with_the_4500_pair(chain);
   define(chain, 3, "SPXW  240309C04500000");
   define(chain, 4, "SPXW  240309P04500000");
-  quote(chain, quote_line(1, at(571), 1, 2));    // the call from bar 570, alone there
-  quote(chain, quote_line(2, at(572), 3, 4));    // the put from bar 571
-  quote(chain, quote_line(4, at(572), 9, 9.5));  // the next day's put, from bar 571
-  quote(chain, quote_line(1, at(573), 2, 3));    // the call again at bar 572
+  quote(chain, quote_line(1, at(570), 1, 2));    // the call from bar 570, alone there
+  quote(chain, quote_line(2, at(571), 3, 4));    // the put from bar 571
+  quote(chain, quote_line(4, at(571), 9, 9.5));  // the next day's put, from bar 571
+  quote(chain, quote_line(1, at(572), 2, 3));    // the call again at bar 572
   chain.start_day(k20240308 + 1);
   define(chain, 3, "SPXW  240309C04500000");
   define(chain, 4, "SPXW  240309P04500000");
   quote(chain, quote_line(4, at(569, 1), 5, 6));  // before the session's range: no record
-  quote(chain, quote_line(3, at(572, 1), 7, 8));  // the call from bar 571
-  quote(chain, quote_line(4, at(574, 1), 1, 2));  // the put only from bar 573
+  quote(chain, quote_line(3, at(571, 1), 7, 8));  // the call from bar 571
+  quote(chain, quote_line(4, at(573, 1), 1, 2));  // the put only from bar 573
   EXPECT_EQ(render(chain.snapshots()),
             "571 4498 [4500 0C 1/2] [4500 0P 3/4] [4500 1P 9/9.5]\n"
             "572 4499 [4500 0C 2/3] [4500 0P 3/4] [4500 1P 9/9.5]\n"
@@ -156,27 +160,31 @@ TEST(WindowChain, AQuietContractKeepsItsLatestQuoteWithinTheDay) {
 }
 
 // After a clamp the answer covers its range only up to the time the API named: no quote
-// is carried to a bar whose record would lie beyond it, so the day stays short.
+// is carried to a bar whose time lies at or beyond it, so the day stays short.
 TEST(WindowChain, NoQuoteIsCarriedPastTheEndOfTheDaysRange) {
   const feed::ChainRequest req = request();
   const struct {
     std::int64_t end;
     const char* chain;
   } cases[] = {
-      {at(573) - 1, "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
-                    "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
-      {at(573), "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
-                "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
-      {at(573) + 1, "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
-                    "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
-                    "572 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
-      {at(571), ""},
+      {at(572) - 1,
+       "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+       "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
+      {at(572),
+       "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+       "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
+      {at(572) + 1,
+       "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+       "571 4506 [4500 0C 10/11] [4500 0P 4/5]\n"
+       "572 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
+      {at(570) + 1, "570 4506 [4500 0C 10/11] [4500 0P 4/5]\n"},
+      {at(570), ""},
   };
   for (const auto& c : cases) {
     WindowChain chain(req);
     start_with_the_4500_pair(chain);
-    quote(chain, quote_line(1, at(571), 10, 11));
-    quote(chain, quote_line(2, at(571), 4, 5));
+    quote(chain, quote_line(1, at(570), 10, 11));
+    quote(chain, quote_line(2, at(570), 4, 5));
     chain.end_quotes(c.end);
     EXPECT_EQ(render(chain.snapshots()), c.chain) << c.end - at(0);
   }
@@ -186,48 +194,84 @@ TEST(WindowChain, ParityTakesEachSidesLatestMidWhateverTheOrderOfBars) {
   const feed::ChainRequest req = request(3660, 1, /*session_end=*/602);
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
-  quote(chain, quote_line(1, at(601), 10, 12));
-  quote(chain, quote_line(1, at(601), 11, 13));  // replaces the call's quote of 10/12
-  quote(chain, quote_line(1, at(602), 20, 20));
-  quote(chain, quote_line(2, at(602), 0.5, 1.5));
-  quote(chain, quote_line(2, at(601), -0.05, 0.10));  // back to bar 600; the mid is 0.05
-  quote(chain, quote_line(2, at(602), 1, 0));         // no ask: no mid, and no quote
+  quote(chain, quote_line(1, at(600), 10, 12));
+  quote(chain, quote_line(1, at(600), 11, 13));  // replaces the call's quote of 10/12
+  quote(chain, quote_line(1, at(601), 20, 20));
+  quote(chain, quote_line(2, at(601), 0.5, 1.5));
+  quote(chain, quote_line(2, at(600), 0.05, 0.15));  // back to bar 600; the mid is 0.1
+  quote(chain, quote_line(2, at(601), 1, 0));        // no ask: no mid, and no quote
   // A contract defined once quotes have begun.
   define(chain, 3, "SPXW  240308C04490000");
   define(chain, 4, "SPXW  240308P04490000");
-  quote(chain, quote_line(3, at(602), 15, 15));
-  quote(chain, quote_line(4, at(602), 5, 5));
+  quote(chain, quote_line(3, at(601), 15, 15));
+  quote(chain, quote_line(4, at(601), 5, 5));
   // A latest record without an ask price leaves its contract without a quote or a mid.
-  quote(chain, R"({"ts_recv":")" + std::to_string(at(603) * 1'000'000'000) +
+  quote(chain, R"({"ts_recv":")" + std::to_string(at(602) * 1'000'000'000) +
                    R"(","hd":{"instrument_id":1},"levels":[{"bid_px":"2000000000",)"
                    R"("ask_px":"9223372036854775807"}]})");
-  quote(chain, quote_line(2, at(603), 1, 2));
+  quote(chain, quote_line(2, at(602), 1, 2));
   EXPECT_EQ(render(chain.snapshots()),
-            "600 4511.95 [4500 0C 11/13] [4500 0P 0/0.1]\n"
+            "600 4511.9 [4500 0C 11/13] [4500 0P 0.05/0.15]\n"
             "601 4500 [4500 0C 20/20] [4490 0C 15/15] [4490 0P 5/5]\n"
             "602 4500 [4500 0P 1/2] [4490 0C 15/15] [4490 0P 5/5]\n");
 }
 
 // A market without a bid, as Databento writes it (the undefined price, null under
-// pretty_px, with size 0), is the quote bid 0 with its ask: kept at its bar, carried over
-// quiet minutes and paired at its mid, so a bar whose only pair is one-sided keeps its
-// spot. A record without an ask leaves its contract unquoted from its bar on.
-TEST(WindowChain, AOneSidedQuoteIsTheBidZeroWithItsAsk) {
-  const feed::ChainRequest req = request(3660, 1, /*session_end=*/602);
+// pretty_px, with size 0), is the quote bid 0 with its ask: kept at its bar and carried over
+// quiet minutes, but never paired, since its mid says nothing of the option's value; a
+// negative bid is no bid either. A bar whose only pairs are one-sided has no spot, and so
+// no snapshot. A record without an ask leaves its contract unquoted from its bar on.
+TEST(WindowChain, AOneSidedQuoteIsTheBidZeroWithItsAskAndStaysOutOfParity) {
+  const feed::ChainRequest req = request(3660, 1, /*session_end=*/603);
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
   define(chain, 3, "SPXW  240308C04490000");
   define(chain, 4, "SPXW  240308P04490000");
-  quote(chain, quote_line(1, at(601), 1, 1.5));
-  quote(chain, bidless_quote_line(2, at(601), 0.5));  // the put, quiet at bar 601
-  quote(chain, bidless_quote_line(1, at(602), 3, PriceForm::Pretty));
-  quote(chain, empty_quote_line(2, at(603)));
-  quote(chain, quote_line(3, at(603), 11, 12));
-  quote(chain, quote_line(4, at(603), 1, 2));
+  quote(chain, quote_line(3, at(600), 11, 12));
+  quote(chain, quote_line(4, at(600), 1, 2));
+  quote(chain, quote_line(1, at(600), 1, 1.5));
+  quote(chain, bidless_quote_line(2, at(600), 0.5));  // the put, quiet at bar 601
+  quote(chain, bidless_quote_line(1, at(601), 3, PriceForm::Pretty));
+  quote(chain, empty_quote_line(2, at(602)));
+  quote(chain, quote_line(1, at(602), -0.05, 0.1));
+  quote(chain, bidless_quote_line(3, at(603), 12));  // no pair has two sides left
   EXPECT_EQ(render(chain.snapshots()),
-            "600 4501 [4500 0C 1/1.5] [4500 0P 0/0.5]\n"
-            "601 4501.25 [4500 0C 0/3] [4500 0P 0/0.5]\n"
-            "602 4500 [4500 0C 0/3] [4490 0C 11/12] [4490 0P 1/2]\n");
+            "600 4500 [4490 0C 11/12] [4490 0P 1/2] [4500 0C 1/1.5] [4500 0P 0/0.5]\n"
+            "601 4500 [4490 0C 11/12] [4490 0P 1/2] [4500 0C 0/3] [4500 0P 0/0.5]\n"
+            "602 4500 [4490 0C 11/12] [4490 0P 1/2] [4500 0C 0/0.1]\n");
+}
+
+// An SPXW bar 0 days from expiry, its underlying at 5100.20, with consistent two-sided
+// pairs at 5095 (call 8.20, put 3.00), 5100 (6.30, 6.10) and 5105 (3.60, 8.40), mids
+// each: the pair nearest each other is 5100's, and parity gives 6.30 - 6.10 + 5100 =
+// 5100.20. The 5100 call quoted one-sided instead, no bid x 6.50, would have had the mid
+// 3.25, so its pair would be nearest (|3.25 - 6.10| = 2.85) and give 5097.15. It stays in
+// the bar as 0/6.5, and parity takes the nearest two-sided pair, 5105's: 3.60 - 8.40 +
+// 5105 = 5100.20.
+TEST(WindowChain, AOneSidedQuoteAtTheMoneyLeavesTheSpotToTheTwoSidedPairs) {
+  const feed::ChainRequest req = request(3660, 1, /*session_end=*/600);
+  for (const bool one_sided : {false, true}) {
+    WindowChain chain(req);
+    chain.start_day(k20240308);
+    const char* symbols[] = {"SPXW  240308C05095000", "SPXW  240308P05095000",
+                             "SPXW  240308C05100000", "SPXW  240308P05100000",
+                             "SPXW  240308C05105000", "SPXW  240308P05105000"};
+    for (std::uint32_t id = 0; id < 6; ++id) define(chain, id + 1, symbols[id]);
+    quote(chain, quote_line(1, at(600), 8.1, 8.3));
+    quote(chain, quote_line(2, at(600), 2.9, 3.1));
+    quote(chain,
+          one_sided ? bidless_quote_line(3, at(600), 6.5) : quote_line(3, at(600), 6.2, 6.4));
+    quote(chain, quote_line(4, at(600), 6, 6.2));
+    quote(chain, quote_line(5, at(600), 3.5, 3.7));
+    quote(chain, quote_line(6, at(600), 8.3, 8.5));
+    const auto snapshots = chain.snapshots();
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_NEAR(snapshots[0].spot, 5100.20, 1e-9) << one_sided;
+    EXPECT_EQ(render(snapshots),
+              std::string("600 5100.2 [5095 0C 8.1/8.3] [5095 0P 2.9/3.1] [5100 0C ") +
+                  (one_sided ? "0/6.5" : "6.2/6.4") +
+                  "] [5100 0P 6/6.2] [5105 0C 3.5/3.7] [5105 0P 8.3/8.5]\n");
+  }
 }
 
 // Lines come in time order; one that does not counts at its own minute all the same, the
@@ -236,17 +280,17 @@ TEST(WindowChain, ALineOutOfTimeOrderCountsAtItsOwnMinute) {
   const feed::ChainRequest req = request();
   WindowChain chain(req);
   start_with_the_4500_pair(chain);
-  quote(chain, quote_line(1, at(611), 10, 11));
-  quote(chain, quote_line(2, at(611), -0.5, 1.5));  // mid 0.75; the quote's bid becomes 0
-  quote(chain, quote_line(1, at(612), 20, 21));
-  quote(chain, quote_line(2, at(612), 1, 2));
-  quote(chain, quote_line(1, at(611), 9, 10));  // bar 610 again: the call's latest there
-  quote(chain, quote_line(2, at(609), 2, 3));   // bar 608: the put stands from there
-  quote(chain, quote_line(1, at(609), 5, 6));
+  quote(chain, quote_line(1, at(610), 10, 11));
+  quote(chain, quote_line(2, at(610), 0.5, 1.5));
+  quote(chain, quote_line(1, at(611), 20, 21));
+  quote(chain, quote_line(2, at(611), 1, 2));
+  quote(chain, quote_line(1, at(610), 9, 10));  // bar 610 again: the call's latest there
+  quote(chain, quote_line(2, at(608), 2, 3));   // bar 608: the put stands from there
+  quote(chain, quote_line(1, at(608), 5, 6));
   EXPECT_EQ(render(chain.snapshots()),
             "608 4503 [4500 0P 2/3] [4500 0C 5/6]\n"
             "609 4503 [4500 0P 2/3] [4500 0C 5/6]\n"
-            "610 4508.75 [4500 0P 0/1.5] [4500 0C 9/10]\n"
+            "610 4508.5 [4500 0P 0.5/1.5] [4500 0C 9/10]\n"
             "611 4519 [4500 0P 1/2] [4500 0C 20/21]\n"
             "612 4519 [4500 0P 1/2] [4500 0C 20/21]\n");
 }
@@ -274,8 +318,8 @@ TEST(WindowChain, AWideSessionOfManyContractsReservesOnlyWhatADayCanHold) {
                   id / 20 % 2 ? 'P' : 'C', 1000000 + id / 40 * 1000);
     ASSERT_TRUE(chain.add_definition(definition_line(id, symbol, at(0))));
   }
-  quote(chain, quote_line(0, at(601), 10, 11));
-  quote(chain, quote_line(20, at(601), 4, 5));  // the put of the same expiry and strike
+  quote(chain, quote_line(0, at(600), 10, 11));
+  quote(chain, quote_line(20, at(600), 4, 5));  // the put of the same expiry and strike
   const auto snapshots = chain.snapshots();
   ASSERT_EQ(snapshots.size(), 1440u - 600);  // bars 600 to 1439, the pair carried
   EXPECT_EQ(snapshots.back().time, (engine::market::Timestamp{k20240308, 1439}));

@@ -160,7 +160,9 @@ void databento_seeds(const std::filesystem::path& out) {
   std::string day = definition_line(1, "SPXW  240308C05100000", at(0)) + "\n" +
                     definition_line(2, "SPXW  240308P05100000", at(0)) + "\n" +
                     definition_line(3, "SPX   240315C05100000", at(0)) + "\n--\n";
-  for (int minute = 571; minute <= 573; ++minute)
+  // Records stamped at the end of their minute: the session's first bars, its last (16:00)
+  // and one after its end (16:01), which enters no bar.
+  for (int minute : {570, 571, 572, 960, 961})
     day += quote_line(1, at(minute), 12.5, 13) + "\n" +
            event_timed_quote_line(2, at(minute), 11.25, 11.75) + "\n";
   write(out / "databento" / "seed-day", day);

@@ -75,9 +75,9 @@ std::pair<IpcAnswer, std::vector<std::string>> load_chain(testing_support::TestH
 class DatabentoLoad : public ::testing::Test {
  protected:
   // March 7 and 8: each a call and a put of 4500 expiring that day, quoted at bars 09:30 to
-  // 09:32 (each record stamped a minute after its bar) and quiet for the rest of the
-  // session, where their quotes stand. The API holds March 8 only up to 09:32, and names
-  // that time when a range reaches past it.
+  // 09:32 (each record stamped at the end of its minute, the bar of that time) and quiet for
+  // the rest of the session, where their quotes stand. The API holds March 8 only up to
+  // 09:32, and names that time when a range reaches past it.
   void SetUp() override {
     ASSERT_TRUE(platform::credentials::remove(settings::kDatabentoKeyEntry));
     const char* symbols[][2] = {{"SPXW  240307C04500000", "SPXW  240307P04500000"},
@@ -86,7 +86,7 @@ class DatabentoLoad : public ::testing::Test {
       const std::uint32_t call = 10 * d + 11, put = 10 * d + 12;
       api_.add("definition", at(d, 0) + 30, definition_line(call, symbols[d][0], at(d, 0)));
       api_.add("definition", at(d, 0) + 30, definition_line(put, symbols[d][1], at(d, 0)));
-      for (int minute = 571; minute <= 573; ++minute) {
+      for (int minute = 570; minute <= 572; ++minute) {
         api_.add("cbbo-1m", at(d, minute), quote_line(call, at(d, minute), 10, 11));
         api_.add("cbbo-1m", at(d, minute), quote_line(put, at(d, minute), 4, 5));
       }
@@ -124,8 +124,8 @@ TEST_F(DatabentoLoad, TheSavedKeyPullsWholeDaysAndAClampedDayIsPulledAgain) {
   EXPECT_TRUE(api_.problems().empty());  // the key travelled as saved
   EXPECT_EQ(platform::json::to_text(loaded->source),
             R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":2})");
-  // March 7 has every bar of its session; March 8 came back cut short at 09:32, its quotes
-  // not carried past the cut: not stored, so not read back.
+  // March 7 has every bar of its session; March 8 came back cut short before 09:32, its
+  // quotes not carried past the cut: not stored, so not read back.
   ASSERT_EQ(loaded->snapshots.size(), 391u);
   for (const auto& bar : loaded->snapshots) EXPECT_EQ(bar.time.date, kMar7);
   EXPECT_EQ(loaded->snapshots.front().quotes.size(), 2u);
@@ -140,15 +140,15 @@ TEST_F(DatabentoLoad, TheSavedKeyPullsWholeDaysAndAClampedDayIsPulledAgain) {
 }
 
 // cbbo-1m prints no record for a minute in which a contract's bid and offer stood still.
-// A second pair, of 4510, whose call is quiet at 09:32: at that bar the call is marked at
-// its quote of 09:31, and parity, which takes the 4510 pair (its call and put are nearest
+// A second pair, of 4510, whose call is quiet at 09:31: at that bar the call is marked at
+// its quote of 09:30, and parity, which takes the 4510 pair (its call and put are nearest
 // each other), still gives the bar its spot.
 TEST_F(DatabentoLoad, AContractWithAQuietMinuteIsMarkedAtItsCarriedQuote) {
   save_settings(R"({"databento_key":"db-test-key"})");
   api_.add("definition", at(0, 0) + 30, definition_line(13, "SPXW  240307C04510000", at(0, 0)));
   api_.add("definition", at(0, 0) + 30, definition_line(14, "SPXW  240307P04510000", at(0, 0)));
-  for (int minute = 571; minute <= 573; ++minute) {
-    if (minute != 572) api_.add("cbbo-1m", at(0, minute), quote_line(13, at(0, minute), 6, 7));
+  for (int minute = 570; minute <= 572; ++minute) {
+    if (minute != 571) api_.add("cbbo-1m", at(0, minute), quote_line(13, at(0, minute), 6, 7));
     api_.add("cbbo-1m", at(0, minute), quote_line(14, at(0, minute), 9, 10));
   }
   auto loaded = load(window(kMar7, kMar7));
@@ -165,13 +165,14 @@ TEST_F(DatabentoLoad, AContractWithAQuietMinuteIsMarkedAtItsCarriedQuote) {
 }
 
 // A far wing quoted "no bid × 0.05", its empty bid written as Databento does (the
-// undefined price, size 0), from bar 09:31 on: it keeps its bars, and a short put holding
-// it is marked at that quote, so the time exit at 10:00 closes it there.
+// undefined price, size 0), from bar 09:31 on: it keeps its bars (the two-sided 4500 pair
+// gives them their spot), and a short put holding it is marked at that quote, so the time
+// exit at 10:00 closes it there.
 TEST_F(DatabentoLoad, AOneSidedWingKeepsItsBarAndALegHoldingItIsMarked) {
   ASSERT_TRUE(platform::credentials::write(settings::kDatabentoKeyEntry, kKey));
   api_.add("definition", at(0, 0) + 30, definition_line(15, "SPXW  240307P04400000", at(0, 0)));
-  api_.add("cbbo-1m", at(0, 571), quote_line(15, at(0, 571), 0.05, 0.1));
-  api_.add("cbbo-1m", at(0, 572), bidless_quote_line(15, at(0, 572), 0.05));
+  api_.add("cbbo-1m", at(0, 570), quote_line(15, at(0, 570), 0.05, 0.1));
+  api_.add("cbbo-1m", at(0, 571), bidless_quote_line(15, at(0, 571), 0.05));
   testing_support::ScriptedSaveDialog dialog;
   Handler handler(state_, dialog, addresses());
   testing_support::TestHost host([&](platform::ipc::Request& r) { return handler.handle(r); });
