@@ -1,11 +1,13 @@
 #include "databento/client.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "databento/detail.h"
 #include "databento/eastern.h"
 #include "databento/get_range.h"
 #include "databento/refusal.h"
+#include "databento/retry_after.h"
 #include "databento/window_chain.h"
 
 namespace databento {
@@ -14,6 +16,10 @@ namespace {
 constexpr int kMaxRetries = 3;
 constexpr int kMaxClamps = 3;
 constexpr std::chrono::milliseconds kRetryPauseStep{500};
+// The longest the client waits where an answer's Retry-After asks it to: once, and in all
+// for one call of stream().
+constexpr std::chrono::milliseconds kLongestPause{60'000};
+constexpr std::chrono::milliseconds kLongestPauses{120'000};
 // A refusal's detail longer than this may name a time ("YYYY-MM-DD HH:MM:SS" is 19).
 constexpr std::size_t kShortestClampDetail = 18;
 
@@ -30,6 +36,16 @@ bool may_say_no_data(std::uint16_t status) {
 
 bool is_retried(std::uint16_t status) {
   return status == 429 || status == 502 || status == 503 || status == 504;
+}
+
+// The pause before retry `n` (1 to 3) of an answer with `status`: 0.5 s x n, or as long as
+// a rate limit's or an unavailable service's Retry-After asks when that is longer.
+std::chrono::milliseconds retry_pause(std::uint16_t status,
+                                      const std::optional<std::string>& retry_after, int n) {
+  const std::chrono::milliseconds step = kRetryPauseStep * n;
+  if ((status != 429 && status != 503) || !retry_after) return step;
+  const auto asked = retry_after::wait(*retry_after, std::chrono::system_clock::now());
+  return asked ? std::max(*asked, step) : step;
 }
 
 // A retry must pause, whatever the caller left in the options.
@@ -85,6 +101,7 @@ std::expected<Client::Stream, DatabentoError> Client::stream(const feed::ChainRe
   if (auto allowed = check_key_url(url_); !allowed) return std::unexpected(allowed.error());
   int retries = 0;
   int clamps = 0;
+  std::chrono::milliseconds paused{0};
   while (true) {
     const get_range::Query query{.dataset = options_.dataset,
                                  .option_root = request.option_root,
@@ -101,15 +118,22 @@ std::expected<Client::Stream, DatabentoError> Client::stream(const feed::ChainRe
       return Stream{.lines = std::move(*lines), .end = end};
     }
 
+    std::optional<std::string> retry_after;
+    if (const auto value = response->header("retry-after")) retry_after = std::string(*value);
     auto body = std::move(*response).text();
     if (!body) return std::unexpected(unreachable(body.error()));
     if (may_say_no_data(status) && refusal::says_no_data(*body)) {
       return Stream{.lines = std::nullopt, .end = end};
     }
     if (is_retried(status) && retries < kMaxRetries) {
-      ++retries;
-      options_.sleeper(kRetryPauseStep * retries);
-      continue;
+      // A wait past the bounds is not waited: the call fails with the status at once.
+      const std::chrono::milliseconds pause = retry_pause(status, retry_after, retries + 1);
+      if (pause <= kLongestPause && paused + pause <= kLongestPauses) {
+        ++retries;
+        paused += pause;
+        options_.sleeper(pause);
+        continue;
+      }
     }
     std::string detail = detail_of(*body);
     if (detail.size() > kShortestClampDetail && ++clamps <= kMaxClamps) {

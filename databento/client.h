@@ -14,7 +14,10 @@
 //   - statuses 404, 416 and 422 whose JSON `detail` says "no data" or "no records" (in any
 //     letter case) are an empty answer, not an error;
 //   - statuses 429, 502, 503 and 504 are retried up to three times per call, pausing 0.5,
-//     1.0 and 1.5 s through the client's sleeper;
+//     1.0 and 1.5 s through the client's sleeper; a 429 or 503 whose Retry-After asks for
+//     longer (in seconds or as an HTTP-date: databento::retry_after) pauses that long, but
+//     at most 60 s at once and 120 s in all in a call: a longer wait is not waited, and
+//     the call fails with the status (the kind "api") at once;
 //   - a refusal that names where the API's data ends inside the range is resent with the
 //     range ending one second before that time, for the first three refusals with a
 //     detail of more than 18 bytes in a call; the answer then covers a range cut short,
@@ -33,7 +36,8 @@
 // Thread safety: a client only reads its fields, so snapshots() and stream() may run on
 // several threads at once (the transport and the sleeper must allow that, as
 // feed::http::AgentTransport and the default sleeper do). Retry pauses block the calling
-// thread.
+// thread; a sleeper that returns early (a load's stop, quandrel_lib::DatabentoSource) ends
+// the pause, and the next attempt goes to the transport at once.
 #pragma once
 
 #include <chrono>
@@ -54,7 +58,7 @@
 
 namespace databento {
 
-// Blocks the calling thread for a retry pause.
+// Blocks the calling thread for a retry pause (or less, when the caller stops the load).
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
 // The real pause: std::this_thread::sleep_for.

@@ -256,6 +256,68 @@ TEST_F(ClientTest, RateLimitsAndUnavailabilityAreRetriedThreeTimesWithGrowingPau
                                        milliseconds(500), milliseconds(1000), milliseconds(1500)}));
 }
 
+// A 429 or 503 whose Retry-After asks for longer than the pause pauses that long, given
+// in seconds or as an HTTP-date; it never pauses less than the pause. At most 60 s at once
+// and 120 s in all for one request: a longer wait is not waited, and the request fails
+// with the status at once.
+TEST_F(ClientTest, RetryAfterIsWaitedWithinItsBounds) {
+  const auto limited = [](std::uint16_t status, std::string value) {
+    ScriptedAnswer answer = refusal(status, "Too many requests.");
+    answer.headers.push_back({"Retry-After", std::move(value)});
+    return answer;
+  };
+  const ApiError refused{429, "Too many requests."};
+  const struct {
+    const char* what;
+    std::vector<ScriptedAnswer> answers;
+    std::vector<milliseconds> pauses;
+    std::optional<ApiError> error;
+  } cases[] = {
+      {"2 s", {limited(429, "2")}, {milliseconds(2000)}, std::nullopt},
+      {"5 s, three times",
+       {limited(503, "5"), limited(503, "5"), limited(503, "5")},
+       {milliseconds(5000), milliseconds(5000), milliseconds(5000)},
+       std::nullopt},
+      {"less than the pause",
+       {limited(429, "0"), limited(429, "1")},
+       {milliseconds(500), milliseconds(1000)},
+       std::nullopt},
+      {"on a 502", {limited(502, "5")}, {milliseconds(500)}, std::nullopt},
+      {"unreadable", {limited(429, "soon")}, {milliseconds(500)}, std::nullopt},
+      {"60 s at once", {limited(429, "60")}, {milliseconds(60'000)}, std::nullopt},
+      {"61 s at once", {limited(429, "61")}, {}, refused},
+      {"past 120 s in all",
+       {limited(429, "60"), limited(429, "60"), limited(429, "1")},
+       {milliseconds(60'000), milliseconds(60'000)},
+       refused},
+  };
+  for (const auto& c : cases) {
+    pauses_.clear();
+    for (const ScriptedAnswer& answer : c.answers) api_.enqueue(answer);
+    const std::size_t asked = api_.queries().size();
+    const auto answer = client_.stream(day_request(), "cbbo-1m", at(570), at(961));
+    EXPECT_EQ(pauses_, c.pauses) << c.what;
+    if (c.error) {
+      ASSERT_FALSE(answer) << c.what;
+      EXPECT_EQ(answer.error(), DatabentoError(*c.error)) << c.what;
+    } else {
+      EXPECT_TRUE(answer) << c.what;
+    }
+    EXPECT_EQ(api_.queries().size() - asked, c.answers.size() + (c.error ? 0 : 1)) << c.what;
+  }
+
+  // An HTTP-date 30 s ahead, by the clock.
+  pauses_.clear();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  api_.enqueue(limited(429, utc_words(now + 30, "%a, %d %b %Y %H:%M:%S GMT")));
+  ASSERT_TRUE(client_.stream(day_request(), "cbbo-1m", at(570), at(961)));
+  ASSERT_EQ(pauses_.size(), 1u);
+  EXPECT_GT(pauses_[0], milliseconds(25'000));
+  EXPECT_LE(pauses_[0], milliseconds(30'000));
+}
+
 // Regression: an empty sleeper in the options threw std::bad_function_call on the first retry.
 TEST(Client, AnEmptySleeperPausesForReal) {
   FakeDatabento api(kKey);

@@ -155,6 +155,31 @@ void FakeDatabento::enqueue(ScriptedAnswer answer) {
   scripted_.push_back(std::move(answer));
 }
 
+void FakeDatabento::limit_for(std::chrono::seconds wait, std::uint16_t status) {
+  std::lock_guard lock(mutex_);
+  limit_ = Limit{.wait = wait, .status = status, .until = std::nullopt};
+}
+
+void FakeDatabento::pass_time(std::chrono::milliseconds time) {
+  std::lock_guard lock(mutex_);
+  passed_ += time;
+}
+
+std::optional<ScriptedAnswer> FakeDatabento::limited() {
+  if (!limit_) return std::nullopt;
+  const auto now = std::chrono::steady_clock::now() + passed_;
+  if (!limit_->until) limit_->until = now + limit_->wait;
+  if (now >= *limit_->until) {
+    limit_.reset();
+    return std::nullopt;
+  }
+  const auto left = std::chrono::ceil<std::chrono::seconds>(*limit_->until - now);
+  ScriptedAnswer refused = refusal(
+      limit_->status, limit_->status == 429 ? "Too many requests." : "Service unavailable.");
+  refused.headers.push_back({"Retry-After", std::to_string(left.count())});
+  return refused;
+}
+
 void FakeDatabento::set_datasets(std::vector<std::string> datasets) {
   std::lock_guard lock(mutex_);
   datasets_ = std::move(datasets);
@@ -250,6 +275,7 @@ ScriptedAnswer FakeDatabento::answer(const RecordedRequest& request) {
   }
   queries_.push_back(query);
   if (next_scripted_ < scripted_.size()) return scripted_[next_scripted_++];
+  if (auto refused = limited()) return *refused;
   if (available_until_ && query.start >= *available_until_) {
     // The message names the query's own start first.
     return object_refusal(422, "data_start_after_available_end",

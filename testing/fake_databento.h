@@ -23,9 +23,15 @@
 // first, then the available end), one that ends after it as
 // "data_end_after_available_end" (its message naming the available end first).
 //
+// limit_for() makes the fake refuse, as the API refuses a client over its rate limit, with
+// 429 (or 503) and a Retry-After header for a while. Its time is the real time plus what
+// pass_time() adds, so a test whose client pauses without really waiting can let the time
+// pass all the same.
+//
 // Every member function is thread-safe; requests are answered on the server's threads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -80,6 +86,15 @@ class FakeDatabento {
 
   void enqueue(ScriptedAnswer answer);
 
+  // From the next well-formed request on, every one is refused with `status` (429 or 503)
+  // and a Retry-After header of the whole seconds left (rounded up) until `wait` has passed
+  // since the first refusal; the fake answers as before from then on. Scripted answers go
+  // first.
+  void limit_for(std::chrono::seconds wait, std::uint16_t status = 429);
+
+  // Moves the fake's clock on by `time`, beside the real one.
+  void pass_time(std::chrono::milliseconds time);
+
   // The datasets the key check lists, in order.
   void set_datasets(std::vector<std::string> datasets);
 
@@ -98,14 +113,25 @@ class FakeDatabento {
     std::string line;
   };
 
+  // A limit_for() in force: how long, with what status, and until when once it began.
+  struct Limit {
+    std::chrono::seconds wait;
+    std::uint16_t status;
+    std::optional<std::chrono::steady_clock::time_point> until;
+  };
+
   ScriptedAnswer answer(const RecordedRequest& request);
   std::optional<std::string> check(const RecordedRequest& request, Query& query) const;
+  // The refusal of a limit in force, or nothing once it has run out. Under mutex_.
+  std::optional<ScriptedAnswer> limited();
 
   const std::string key_;
   mutable std::mutex mutex_;
   std::vector<Held> held_;
   std::size_t frame_bytes_ = std::string::npos;
   std::optional<std::int64_t> available_until_;
+  std::optional<Limit> limit_;
+  std::chrono::milliseconds passed_{0};  // pass_time's, added to the real clock
   std::vector<std::string> datasets_{"OPRA.PILLAR"};
   std::size_t dataset_lists_ = 0;
   std::vector<ScriptedAnswer> scripted_;  // next first

@@ -1,8 +1,9 @@
 // A cancel while vendor requests are in flight, against slow fakes of both vendors on
 // 127.0.0.1 and a real cache in a temporary folder: whether the vendor is slow to answer,
-// trickles a body in or keeps the client pausing between retries, the load
-// answers "cancelled" long before the fake would have finished, keeps the day it stored
-// before and writes nothing of the day it cut off.
+// trickles a body in, keeps the client pausing between retries or asks it to wait before
+// the next (Databento's Retry-After), the load answers "cancelled" long before the fake
+// would have finished, keeps the day it stored before and writes nothing of the day it cut
+// off.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,9 +36,10 @@ const DayNumber kMar7 = engine::market::days_from_civil(2024, 3, 7);
 
 // How a vendor keeps the day it was asked for from arriving.
 enum class Slow {
-  Head,     // the answer's head is 30 s away
-  Body,     // the body trickles in, in 30 pieces a second apart
-  Retries,  // a status that is retried, every time: the client pauses between attempts
+  Head,        // the answer's head is 30 s away
+  Body,        // the body trickles in, in 30 pieces a second apart
+  Retries,     // a status that is retried, every time: the client pauses between attempts
+  RetryAfter,  // a rate limit whose Retry-After asks the client to wait 5 s
 };
 
 // Two days of one-minute bars, the second of which the vendor is slow with.
@@ -165,7 +167,10 @@ TEST_F(LoadStop, AThetaDataLoadStopsWithinItsSlowDay) {
 // Databento goes one day at a time: March 7 has no contracts (an empty day, stored),
 // March 8's definitions are slow.
 TEST_F(LoadStop, ADatabentoLoadStopsWithinItsSlowDay) {
-  const Case cases[] = {{Slow::Head, 10s}, {Slow::Body, 10s}, {Slow::Retries, 1500ms}};  // 3 s
+  const Case cases[] = {{Slow::Head, 10s},
+                        {Slow::Body, 10s},
+                        {Slow::Retries, 1500ms},      // of 3 s of pauses
+                        {Slow::RetryAfter, 2500ms}};  // of a 5 s wait
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.slow));
     testing_support::fake_databento::FakeDatabento api("db-test-key");
@@ -179,6 +184,7 @@ TEST_F(LoadStop, ADatabentoLoadStopsWithinItsSlowDay) {
         api.enqueue(testing_support::fake_databento::refusal(503, "unavailable"));
       }
     }
+    if (c.slow == Slow::RetryAfter) api.limit_for(5s);  // after March 7's scripted answer
     std::filesystem::remove_all(dir_.path() / "chains");
     cancel_ = false;
 

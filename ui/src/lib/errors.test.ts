@@ -99,7 +99,7 @@ const CASES: [string, unknown, string][] = [
   ...[429, 502, 503, 504].map((status): [string, unknown, string] => [
     `databento ${status}`,
     dbApi(status, "slow down"),
-    `Databento kept timing out or limiting requests (${status}) after three retries. Load again to resume. Days already downloaded stay cached.`,
+    `Databento kept limiting requests or was unavailable (${status}) for longer than a load waits. Try again later: days already downloaded stay cached.`,
   ]),
   ["databento 500 with a detail", dbApi(500, "Service down"), "Databento answered 500. Service down"],
   ["databento 500 without a detail", dbApi(500, ""), "Databento answered 500."],

@@ -110,7 +110,7 @@ const databento: Family = ({ error, detail }) => {
         }
       }
       if (LIMITED_STATUSES.has(Number(status))) {
-        return `Databento kept timing out or limiting requests (${status}) after three retries. Load again to resume. Days already downloaded stay cached.`;
+        return `Databento kept limiting requests or was unavailable (${status}) for longer than a load waits. Try again later: days already downloaded stay cached.`;
       }
       return vendorText === ""
         ? `Databento answered ${status}.`
