@@ -12,8 +12,9 @@
 //   PriceRequest  option_type, spot, strike, years_to_expiry, sigma, rate, dividend_yield
 //
 // Answers: solve_iv the volatility (a fraction per year) or null when none explains the
-// price (never an error); price_option {"price": n, "greeks": {"delta", "gamma", "theta",
-// "vega", "rho"}}, a number that is not finite written as null.
+// price, a price without time value included (engine/math/implied_vol.h; never an error);
+// price_option {"price": n, "greeks": {"delta", "gamma", "theta", "vega", "rho"}}, a
+// number that is not finite written as null.
 //
 // Pure: callable from any thread.
 #pragma once

@@ -23,7 +23,9 @@ TEST(ImpliedVol, RecoversTheTextbookCall) {
 
 // Every price the model can produce for a volatility in the bracket comes back as a
 // volatility that reprices it: within 1e-8, or within what a last Newton step under 1e-8
-// of volatility leaves; and as the volatility itself wherever vega pins it down.
+// of volatility leaves; and as the volatility itself wherever vega pins it down. A price
+// that the lowest volatility gives as well (to within 1e-12 of it) has no time value and
+// answers nothing.
 TEST(ImpliedVol, RoundTripsOverAGrid) {
   for (const OptionType right : {OptionType::Call, OptionType::Put})
     for (const double m : {0.7, 0.95, 1.0, 1.05, 1.3})
@@ -37,6 +39,11 @@ TEST(ImpliedVol, RoundTripsOverAGrid) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(right) << " K " << k << " T " << t
                                             << " vol " << sigma << " q " << q);
             const auto found = implied_vol(right, price, s, k, t, 0.04, q);
+            const double floor_price = bs_price(right, s, k, t, 1e-4, 0.04, q);
+            if (price - floor_price <= 1e-12 * price) {
+              ASSERT_EQ(found, std::nullopt);
+              continue;
+            }
             ASSERT_TRUE(found.has_value());
             ASSERT_GE(*found, 1e-4);
             ASSERT_LE(*found, 5.0);
@@ -95,16 +102,76 @@ TEST(ImpliedVol, UnreachablePricesAnswerNothing) {
   }
 }
 
-// Prices at the bracket's ends are reachable: the bounds carry 1e-12 of slack.
-TEST(ImpliedVol, BracketEndsAreReachable) {
+// The top of the bracket is reachable, with 1e-12 of slack. Its floor is not: the price
+// at the lowest volatility is what every volatility up to where time value shows gives.
+TEST(ImpliedVol, TheBracketsTopIsReachableItsFloorHasNoTimeValue) {
   const double floor_price = bs_price(OptionType::Put, 100, 110, 0.5, 1e-4, 0.03, 0);
   const double cap_price = bs_price(OptionType::Put, 100, 110, 0.5, 5, 0.03, 0);
-  const auto low = implied_vol(OptionType::Put, floor_price, 100, 110, 0.5, 0.03, 0);
+  EXPECT_EQ(implied_vol(OptionType::Put, floor_price, 100, 110, 0.5, 0.03, 0), std::nullopt);
   const auto high = implied_vol(OptionType::Put, cap_price, 100, 110, 0.5, 0.03, 0);
-  ASSERT_TRUE(low.has_value());
   ASSERT_TRUE(high.has_value());
-  EXPECT_NEAR(bs_price(OptionType::Put, 100, 110, 0.5, *low, 0.03, 0), floor_price, 1e-8);
   EXPECT_NEAR(*high, 5, 1e-6);
+}
+
+// Prices that any volatility from 1e-4 up fits, give or take rounding, imply none. The
+// first used to answer 0.5, the volatility Newton's method starts from.
+TEST(ImpliedVol, APriceWithoutTimeValueAnswersNothing) {
+  constexpr double kTwoHours = 2.0 / 24 / 365;
+  // Deep in the money with carry: the lowest price is the discounted intrinsic value.
+  const double floor = bs_price(OptionType::Call, 100, 50, 0.5, 1e-4, 0.05, 0.02);
+  const double put_floor = bs_price(OptionType::Put, 100, 105, 7.0 / 365, 1e-4, 0.04, 0);
+  const struct {
+    OptionType right;
+    double price, strike, years, rate, yield;
+  } cases[] = {
+      {OptionType::Call, 50, 50, kTwoHours, 0, 0},  // its intrinsic value, 50.00
+      {OptionType::Put, 50, 150, kTwoHours, 0, 0},
+      {OptionType::Call, 50 + 1e-9, 50, kTwoHours, 0, 0},  // above what 500 % gives
+      {OptionType::Call, floor, 50, 0.5, 0.05, 0.02},
+      {OptionType::Call, floor * (1 + 0.5e-12), 50, 0.5, 0.05, 0.02},  // rounding
+      {OptionType::Put, put_floor, 105, 7.0 / 365, 0.04, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(implied_vol(c.right, c.price, 100, c.strike, c.years, c.rate, c.yield), std::nullopt)
+        << c.price << " K " << c.strike;
+  }
+  // Past rounding it has time value, and a volatility that reprices it.
+  const auto just_above =
+      implied_vol(OptionType::Call, floor * (1 + 1e-10), 100, 50, 0.5, 0.05, 0.02);
+  ASSERT_TRUE(just_above.has_value());
+  EXPECT_NEAR(bs_price(OptionType::Call, 100, 50, 0.5, *just_above, 0.05, 0.02),
+              floor * (1 + 1e-10), 1e-8);
+}
+
+// Against the exact volatility at which the engine's price formula (normal.h's
+// distribution function, evaluated with 60 digits) gives the price. A volatility is accepted
+// when its price lies within 1e-8 of the price below a dollar and within 1e-8 above it, so
+// the answer may lie as far from the exact one as those prices allow, or, for the tiniest
+// prices, as the rounding of the engine's own 64-bit prices (about 1e-14 on a spot of 100)
+// leaves it: `within` is the wider of the two, rounded up. Tiny prices used to be matched
+// by 0.5 and the like, whose prices are tiny too.
+TEST(ImpliedVol, PricesNearIntrinsicAndTinyPricesAgainstExactValues) {
+  const struct {
+    OptionType right;
+    double spot, strike, years, rate, yield, price, exact, within;
+  } cases[] = {
+      // A dollar or more: the price is within 1e-8 absolute.
+      {OptionType::Call, 100, 50, 0.5, 0.05, 0.02, 50.23948877350017, 0.20514165062822302, 8e-5},
+      {OptionType::Call, 100, 95, 1.0 / 365, 0, 0, 5.0001, 0.28344448793217109, 2e-6},
+      {OptionType::Put, 100, 105, 7.0 / 365, 0.04, 0, 4.93, 0.15680118837515943, 3e-8},
+      // Below a dollar: within 1e-8 of the price itself.
+      {OptionType::Call, 100, 99.5, 1.0 / 365 / 24, 0, 0, 0.5000001, 0.10546953058316116, 3e-4},
+      {OptionType::Call, 100, 130, 2.0 / 24 / 365, 0, 0, 3e-9, 3.0004809709460326, 7e-7},
+      {OptionType::Put, 100, 80, 1.0 / 365, 0, 0, 1e-7, 0.8304597918961047, 1e-8},
+      {OptionType::Call, 5000, 5300, 1.0 / 365, 0.04, 0, 1e-4, 0.25565507659822074, 3e-10},
+      {OptionType::Call, 100, 101, 1.0 / 365 / 24, 0, 0, 1e-5, 0.25736099568791504, 3e-10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "K " << c.strike << " price " << c.price);
+    const auto found = implied_vol(c.right, c.price, c.spot, c.strike, c.years, c.rate, c.yield);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(*found, c.exact, c.within);
+  }
 }
 
 }  // namespace
