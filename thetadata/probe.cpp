@@ -22,7 +22,8 @@ feed::http::TransportOptions probe_transport_options() {
   options.timeouts = {.connect = kProbeGiveUp,
                       .head = kProbeGiveUp,
                       .loopback_head = kProbeGiveUp,
-                      .body = kProbeGiveUp};
+                      .body = kProbeGiveUp,
+                      .exchange = kProbeGiveUp};
   return options;
 }
 

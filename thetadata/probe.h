@@ -8,10 +8,11 @@
 // unreadable body only means that the version asked for is not there.
 //
 // A running terminal answers this small request at once, so the probe gives up on a port
-// whose answer has not begun within kProbeGiveUp (a process that accepts the connection
-// and never answers, say), and on a body that takes as long. The ports are asked one after
-// the other (version 2 only when version 3 gave nothing), so a probe ends within about
-// twice that. The long time-outs of the data requests do not apply here.
+// whose whole answer, connection, head and body together, has not arrived within
+// kProbeGiveUp (a process that accepts the connection and never answers, say, or one that
+// answers late and then trickles its body). The ports are asked one after the other
+// (version 2 only when version 3 gave nothing), so a probe ends within about twice that.
+// The long time-outs of the data requests do not apply here.
 //
 // Blocking; thread-safe.
 #pragma once
@@ -26,12 +27,12 @@
 
 namespace thetadata {
 
-// How long the probe waits for one port to connect, for its answer to begin, and for the
-// answer's body.
+// How long the probe waits for one port's whole answer, from connecting to the body's end.
 inline constexpr std::chrono::milliseconds kProbeGiveUp{3'000};
 
 // The options of the probe's own transport: the process environment and system settings
-// (which the loopback address never uses), with every time-out kProbeGiveUp.
+// (which the loopback address never uses), with each whole exchange, and so every phase of
+// it, within kProbeGiveUp.
 feed::http::TransportOptions probe_transport_options();
 
 // The terminal on this machine's standard ports, through a transport of its own.

@@ -103,5 +103,27 @@ TEST(ProbeTerminal, GivesUpOnAPortThatNeverAnswers) {
   EXPECT_LT(took, 2 * kProbeGiveUp);
 }
 
+// Both ports answer 404 late, after 2.7 s, and then trickle their bodies: one deadline per
+// port covers the head and the body, so the probe ends within about twice its give-up
+// time, where a time-out for each of the two used to hold it some 11 s. Loose bound: CI is
+// loaded.
+TEST(ProbeTerminal, OneDeadlinePerPortCoversALateHeadAndATricklingBody) {
+  const ScriptedAnswer late_and_slow{.status = 404,
+                                     .body = std::string(200, 'x'),
+                                     .delay = std::chrono::milliseconds(2'700),
+                                     .write_size = 1,
+                                     .write_pause = std::chrono::milliseconds(50)};
+  HttpServer v3, v2;
+  v3.enqueue(late_and_slow);
+  v2.enqueue(late_and_slow);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(probe_terminal(base(v3), base(v2)), std::nullopt);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(v3.requests().size(), 1u);
+  EXPECT_EQ(v2.requests().size(), 1u);
+  EXPECT_GE(took, 2 * std::chrono::milliseconds(2'700));
+  EXPECT_LT(took, std::chrono::seconds(9));
+}
+
 }  // namespace
 }  // namespace thetadata

@@ -24,6 +24,8 @@ struct AgentSettings {
   std::chrono::milliseconds connect_timeout{10'000};
   std::chrono::milliseconds head_timeout{60'000};   // from the request's sending
   std::chrono::milliseconds body_timeout{900'000};  // from the head's arrival to the end
+  // From the transfer's start to the body's end, connecting included; none when unset.
+  std::optional<std::chrono::milliseconds> exchange_timeout = std::nullopt;
 };
 
 class Agent {

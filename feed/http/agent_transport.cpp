@@ -34,7 +34,7 @@ std::expected<HttpResponse, Unreachable> AgentTransport::send(const HttpRequest&
   if (options_.stop.raised()) return std::unexpected(Unreachable{request.url, kStoppedText});
   const Route route = this->route(request.url);
   const Timeouts& timeouts = options_.timeouts;
-  AgentSettings settings{"", "", timeouts.connect, timeouts.head, timeouts.body};
+  AgentSettings settings{"", "", timeouts.connect, timeouts.head, timeouts.body, timeouts.exchange};
   std::optional<std::string> key;  // none: the direct agent
   if (std::holds_alternative<route::Loopback>(route)) {
     key = "loopback";

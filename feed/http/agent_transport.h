@@ -9,7 +9,8 @@
 //
 // Agents: connect within 10 s; the response head within 60 s of sending the request (900
 // s on the loopback route, where the terminal may take long to answer); the whole body
-// within 900 s of the head. No redirects are followed; HTTP/1.1 only; gzip is the only
+// within 900 s of the head; a transport may also bound each whole exchange
+// (Timeouts::exchange). No redirects are followed; HTTP/1.1 only; gzip is the only
 // content encoding asked for (zstd bodies are recognised by their frame magic instead,
 // see HttpResponse::opened); only http and https URLs are fetched.
 //
@@ -48,6 +49,9 @@ struct Timeouts {
   std::chrono::milliseconds head{60'000};
   std::chrono::milliseconds loopback_head{900'000};
   std::chrono::milliseconds body{900'000};
+  // When set, the whole exchange, from sending's start to the body's end (connecting, the
+  // head and the body together), within this; the phases' own limits still apply.
+  std::optional<std::chrono::milliseconds> exchange = std::nullopt;
 };
 
 // Where a transport reads its surroundings from; tests hand in their own.

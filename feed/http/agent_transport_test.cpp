@@ -190,6 +190,27 @@ TEST(AgentTransport, StalledBodyIsATimeoutOnReading) {
   EXPECT_NE(text.error().message.find("timeout"), std::string::npos) << text.error().message;
 }
 
+// The whole exchange within its limit, however its phases share it: a head 0.3 s late and
+// a body that would trickle in for 10 s end at the limit of 1 s, long before the phases'
+// own 5 s.
+TEST(AgentTransport, AnExchangeLimitCoversTheHeadAndTheBodyTogether) {
+  HttpServer server;
+  server.enqueue(
+      {.body = std::string(1000, 'x'), .delay = 300ms, .write_size = 1, .write_pause = 10ms});
+  TransportOptions options = isolated();
+  options.timeouts.loopback_head = 5s;
+  options.timeouts.body = 5s;
+  options.timeouts.exchange = 1s;
+  const AgentTransport transport(options);
+  const auto started = std::chrono::steady_clock::now();
+  auto response = transport.send({.url = server.url("/trickle")});
+  ASSERT_TRUE(response);
+  auto text = std::move(*response).text();
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().message, "timeout: the answer did not arrive whole within 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
 TEST(AgentTransport, ConnectionClosedMidBodyFailsTheRead) {
   for (Framing framing : {Framing::ContentLength, Framing::Chunked}) {
     HttpServer server;

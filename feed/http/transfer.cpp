@@ -67,7 +67,9 @@ class Transfer final : public ByteSource {
   // Runs the transfer until ready() holds, it ends, or the phase's deadline passes.
   template <class Ready>
   void drive(Ready ready);
-  std::optional<Clock::time_point> deadline() const;
+  // When the phase under way (or the whole exchange) must be over.
+  Clock::time_point deadline() const;
+  std::optional<Clock::time_point> exchange_deadline() const;
   std::string client_failure() const;
   void finish();
 
@@ -182,11 +184,20 @@ std::expected<std::uint16_t, std::string> Transfer::start(const HttpRequest& req
   return static_cast<std::uint16_t>(std::clamp(status, 0L, 65535L));
 }
 
-std::optional<Clock::time_point> Transfer::deadline() const {
+std::optional<Clock::time_point> Transfer::exchange_deadline() const {
+  const auto& limit = agent_->settings().exchange_timeout;
+  if (!limit) return std::nullopt;
+  return started_ + *limit;
+}
+
+Clock::time_point Transfer::deadline() const {
   const AgentSettings& settings = agent_->settings();
-  if (head_) return *head_ + settings.body_timeout;
   // Until the request is seen going out, libcurl's connect time-out bounds the wait.
-  return sent_.value_or(started_ + settings.connect_timeout) + settings.head_timeout;
+  const Clock::time_point phase =
+      head_ ? *head_ + settings.body_timeout
+            : sent_.value_or(started_ + settings.connect_timeout) + settings.head_timeout;
+  const std::optional<Clock::time_point> exchange = exchange_deadline();
+  return exchange ? std::min(phase, *exchange) : phase;
 }
 
 template <class Ready>
@@ -211,12 +222,19 @@ void Transfer::drive(Ready ready) {
       curl_easy_getinfo(connection_.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
       if (pretransfer > 0) sent_ = now;
     }
-    const Clock::time_point until = *deadline();
+    const Clock::time_point until = deadline();
     if (now >= until) {
       const AgentSettings& settings = agent_->settings();
-      failure_ =
-          head_ ? "timeout: the body did not arrive within " + duration_text(settings.body_timeout)
+      const std::optional<Clock::time_point> exchange = exchange_deadline();
+      if (exchange && now >= *exchange) {
+        failure_ = "timeout: the answer did not arrive whole within " +
+                   duration_text(*settings.exchange_timeout);
+      } else {
+        failure_ =
+            head_
+                ? "timeout: the body did not arrive within " + duration_text(settings.body_timeout)
                 : "timeout: no response head within " + duration_text(settings.head_timeout);
+      }
       finish();
       return;
     }
