@@ -195,6 +195,7 @@ ScriptedAnswer FakeTerminal::answer(const FakeRequest& r) const {
   }
 
   FakeRange range;
+  range.weekends = market.weekends;
   if (v3) {
     range.interval_minutes = interval_of(r.query.at("interval"));
     range.start_minute = minute_of_clock(r.query.at("start_time"));
@@ -245,6 +246,7 @@ ScriptedAnswer FakeTerminal::answer(const FakeRequest& r) const {
   if (index || stock) {
     range.first_day = day_of(r.query.at("start_date"));
     range.last_day = day_of(r.query.at("end_date"));
+    if (fake_bars(range).empty()) return status(472, "No data for the request");
     return ok(v3 ? v3_price_page(range, index) : v2_price_page(range, index));
   }
   return status(404, "No such endpoint");

@@ -6,8 +6,10 @@
 // (counted, as the terminal counts, to the day it lists: a pre-2015 monthly listed on a
 // Saturday is a day further than its last trading day), the quotes of one expiration over
 // a window (version-2 bulk answers paged by contracts with `next_page` links when asked
-// to), and index or stock prices. A request whose answer would hold no quote gets the
-// terminal's no-data status 472; an unknown path 404.
+// to), and index or stock prices. A request whose answer would hold no quote, or no
+// price, gets the terminal's no-data status 472 (so does every request for Good Friday
+// alone, when the market is shut, and for a weekend when FakeMarket::weekends is off); an
+// unknown path 404.
 //
 // Tests change answers through intercept(): it sees every request first and may answer in
 // the fake's place (an error status, a body of its own). The fake also counts what it

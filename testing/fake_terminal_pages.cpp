@@ -113,10 +113,34 @@ StockBar stock_bar(engine::market::Timestamp bar, std::uint16_t interval_minutes
 
 }  // namespace
 
+bool fake_good_friday(DayNumber day) {
+  const Civil c = civil(day);
+  if (c.year < 1583) return false;  // Gregorian years only, from its first full year on
+  const std::int64_t y = c.year;
+  const std::int64_t k = y / 100;
+  const std::int64_t p = (13 + 8 * k) / 25;
+  const std::int64_t q = k / 4;
+  const std::int64_t m = (15 - p + k - q) % 30;
+  const std::int64_t n = (4 + k - q) % 7;
+  const std::int64_t d = (19 * (y % 19) + m) % 30;
+  const std::int64_t e = (2 * (y % 4) + 4 * (y % 7) + 6 * d + n) % 7;
+  // Easter is March 22 + d + e, counted on into April, but for Gauss's two exceptions.
+  std::int64_t march_day = 22 + d + e;
+  if (d == 29 && e == 6) march_day = 31 + 19;
+  if (d == 28 && e == 6 && (11 * m + 11) % 30 < 19) march_day = 31 + 18;
+  const std::int64_t good_friday = march_day - 2;
+  return good_friday <= 31 ? c.month == 3 && c.day == good_friday
+                           : c.month == 4 && c.day == good_friday - 31;
+}
+
 std::vector<engine::market::Timestamp> fake_bars(const FakeRange& range) {
   std::vector<engine::market::Timestamp> bars;
   const unsigned step = range.interval_minutes == 0 ? 1 : range.interval_minutes;
   for (std::int64_t day = range.first_day; day <= range.last_day; ++day) {
+    const auto d = static_cast<DayNumber>(day);
+    // Day 0, 1970-01-01, is a Thursday: 2 and 3 are a Saturday and a Sunday.
+    const bool weekend = ((day + 4) % 7 + 7) % 7 % 6 == 0;
+    if (fake_good_friday(d) || (weekend && !range.weekends)) continue;
     for (unsigned m = range.start_minute; m <= range.end_minute; m += step) {
       bars.push_back({static_cast<DayNumber>(day), static_cast<MinuteOfDay>(m)});
     }

@@ -1,7 +1,10 @@
 // The pages a fake ThetaData Terminal answers with, in the shapes the terminal documents for
 // API versions 2 and 3, rendered from a small deterministic market: every listed expiration
-// has the same strikes in both rights, every day has one quote per contract per bar, and
-// the underlying has a price at every bar (a stock's as the bar opening then).
+// has the same strikes in both rights, every day it trades has one quote per contract per
+// bar, and the underlying has a price at every bar (a stock's as the bar opening then).
+// Like the exchanges, the market is shut on Good Friday: that day has no bars. Unlike them
+// it trades on Saturdays and Sundays too, unless told not to (FakeRange::weekends), so that
+// a test may take any run of days.
 //
 // For tests and benchmarks of the ThetaData client (testing/fake_terminal.h serves these
 // pages over HTTP). Pure functions; callable from any thread.
@@ -36,6 +39,7 @@ struct FakeRange {
   engine::market::MinuteOfDay start_minute = 570;
   engine::market::MinuteOfDay end_minute = 960;
   std::uint16_t interval_minutes = 1;
+  bool weekends = true;  // Saturdays and Sundays have bars
 };
 
 struct FakeMarket {
@@ -43,6 +47,8 @@ struct FakeMarket {
   // The expiration list as the terminal gives it (any order, duplicates allowed).
   std::vector<engine::market::DayNumber> expirations;
   std::vector<double> strikes = {4700, 4710};
+  // Whether Saturdays and Sundays have quotes and prices; the terminal's have none.
+  bool weekends = true;
   // Changes a quote before it is served (to cross it, move it off the session, ...).
   std::function<void(FakeQuote&)> tweak;
 };
@@ -57,8 +63,12 @@ std::vector<FakeQuote> fake_quotes(const FakeMarket& market,
 // or the open of a stock's bar stamped then (its close is later, and higher).
 double fake_spot(engine::market::DayNumber day, engine::market::MinuteOfDay minute);
 
-// The bars of `range`, day by day.
+// The bars of `range`, day by day, the days the market is shut left out.
 std::vector<engine::market::Timestamp> fake_bars(const FakeRange& range);
+
+// Whether `day` is Good Friday, by Gauss's Easter formula (not the engine's computus, so
+// that the fake and the client do not share a mistake).
+bool fake_good_friday(engine::market::DayNumber day);
 
 enum class ChainForm {
   Grouped,  // one record per contract with its ticks under `data`

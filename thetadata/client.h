@@ -14,8 +14,8 @@
 // window by expiration). Per-expiration requests run in waves of at most 4 threads.
 //
 // Quotes carry the day their option expires for the engine (expiration.h): a monthly that
-// the terminal lists on a Saturday expires on the Friday before. Requests still name the
-// day the terminal lists.
+// the terminal lists on a Saturday expires on the Friday before (the Thursday before when
+// that Friday is Good Friday). Requests still name the day the terminal lists.
 //
 // Every request goes through fetch(), which retries what the terminal or the connection may
 // clear by themselves (429, 474 and 571, and transport failures other than a refused
@@ -103,9 +103,9 @@ class Client {
   std::size_t days_in_flight(const feed::ChainRequest& pull) const;
 
   // The quotes of the request, one request per expiration that expires from `start` to
-  // `end` + `max_dte` (in 64-bit; a Saturday listing counts as the Friday before, and is
-  // asked for by its Saturday), in ascending order of expiration; each expiration's rows in
-  // page order.
+  // `end` + `max_dte` (in 64-bit; a Saturday listing counts as its last trading day, the
+  // Friday or Thursday before, and is asked for by its Saturday), in ascending order of
+  // expiration; each expiration's rows in page order.
   // An exception thrown on a per-expiration thread (out of memory) is rethrown here, once
   // the wave's threads have ended, as it would be had the request run on this thread.
   std::expected<std::vector<feed::QuoteRow>, ThetaError> quotes_by_expiry(

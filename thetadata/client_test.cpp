@@ -206,40 +206,59 @@ TEST_F(ClientTest, ExpirationsInRangeAreAskedForOnceEach) {
                                                    "expiration=20240103", "expiration=20240105"}));
 }
 
-// Before 2015 a monthly was listed on the Saturday after its last trading day: on that
-// Friday a 0-DTE request holds it, quoted as expiring that Friday, and the terminal is asked
-// for it by its Saturday, by each road to the quotes.
-TEST_F(ClientTest, ASaturdayMonthlyExpiresOnTheFridayBefore) {
-  const DayNumber friday = days_from_civil(2012, 6, 15);
-  terminal_.market.expirations = {friday + 1, friday + 36, friday + 7};  // June, July, a weekly
-  const feed::ChainRequest r = day_request(friday, 0);
+// Before 2015 a monthly was listed on the Saturday after its last trading day: on that day
+// a 0-DTE request holds it, quoted as expiring then, and the terminal is asked for it by its
+// Saturday, by each road to the quotes. The last trading day is the Friday before, or the
+// Thursday when that Friday is Good Friday, on which the terminal has no data.
+TEST_F(ClientTest, ASaturdayMonthlyExpiresOnItsLastTradingDay) {
   const struct {
-    ApiVersion version;
-    bool refuse_one_day;
-    std::string asked;  // the part of the quote request that names the monthly
-  } cases[] = {
-      {ApiVersion::V3, false, "&expiration=*&date=20120615&max_dte=1&"},
-      {ApiVersion::V3, true, "&expiration=20120616&"},
-      {ApiVersion::V2, false, "&exp=20120616&"},
+    DayNumber last_day;
+    DayNumber listed;
+    const char* one_day;  // the one-day request, which reaches the Saturday
+    const char* listing;  // the listing, as a request by expiration names it
+  } weeks[] = {
+      {days_from_civil(2012, 6, 15), days_from_civil(2012, 6, 16),
+       "&expiration=*&date=20120615&max_dte=1&", "20120616&"},
+      {days_from_civil(2014, 4, 17), days_from_civil(2014, 4, 19),
+       "&expiration=*&date=20140417&max_dte=2&", "20140419&"},
   };
-  for (const auto& c : cases) {
-    terminal_.intercept([&c](const FakeRequest& q) -> std::optional<ScriptedAnswer> {
-      if (!c.refuse_one_day || !q.query.count("date")) return std::nullopt;
-      return ScriptedAnswer{.status = 471, .body = "not subscribed"};
-    });
-    const std::size_t before = terminal_.targets().size();
-    auto snapshots = client(c.version).snapshots(r);
-    ASSERT_TRUE(snapshots.has_value()) << kind_and_text(snapshots);
-    ASSERT_EQ(snapshots->size(), 14u) << c.asked;
-    for (const Snapshot& s : *snapshots) {
-      ASSERT_EQ(s.quotes.size(), 4u) << c.asked;  // the June monthly's two strikes, two rights
-      for (const auto& q : s.quotes) EXPECT_EQ(q.expiry, friday) << c.asked;
+  for (const auto& week : weeks) {
+    // The monthly, the next one and a weekly.
+    terminal_.market.expirations = {week.listed, week.listed + 35, week.listed + 6};
+    const feed::ChainRequest r = day_request(week.last_day, 0);
+    const struct {
+      ApiVersion version;
+      bool refuse_one_day;
+      std::string asked;  // the part of the quote request that names the monthly
+    } cases[] = {
+        {ApiVersion::V3, false, week.one_day},
+        {ApiVersion::V3, true, std::string("&expiration=") + week.listing},
+        {ApiVersion::V2, false, std::string("&exp=") + week.listing},
+    };
+    for (const auto& c : cases) {
+      terminal_.intercept(
+          [refuse = c.refuse_one_day](const FakeRequest& q) -> std::optional<ScriptedAnswer> {
+            if (!refuse || !q.query.count("date")) return std::nullopt;
+            return ScriptedAnswer{.status = 471, .body = "not subscribed"};
+          });
+      const std::size_t before = terminal_.targets().size();
+      auto snapshots = client(c.version).snapshots(r);
+      ASSERT_TRUE(snapshots.has_value()) << kind_and_text(snapshots);
+      ASSERT_EQ(snapshots->size(), 14u) << c.asked;
+      for (const Snapshot& s : *snapshots) {
+        ASSERT_EQ(s.quotes.size(), 4u) << c.asked;  // the monthly's two strikes, two rights
+        for (const auto& q : s.quotes) EXPECT_EQ(q.expiry, week.last_day) << c.asked;
+      }
+      const auto targets = terminal_.targets();
+      EXPECT_TRUE(std::any_of(targets.begin() + before, targets.end(), [&](const std::string& t) {
+        return t.find(c.asked) != t.npos;
+      })) << c.asked;
     }
-    const auto targets = terminal_.targets();
-    EXPECT_TRUE(std::any_of(targets.begin() + before, targets.end(), [&](const std::string& t) {
-      return t.find(c.asked) != t.npos;
-    })) << c.asked;
   }
+  // Good Friday itself: no quotes and no prices, so no snapshots.
+  auto closed = client(ApiVersion::V3).snapshots(day_request(days_from_civil(2014, 4, 18), 0));
+  ASSERT_TRUE(closed.has_value()) << kind_and_text(closed);
+  EXPECT_TRUE(closed->empty());
 }
 
 TEST_F(ClientTest, APermissionRefusalRedoesTheWholeWindowByExpiration) {

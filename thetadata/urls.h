@@ -41,8 +41,9 @@ class Endpoint {
 
   // Version 3 only: the quotes of every expiration of `day` within the request's
   // `max_dte`, at its interval and session. The terminal counts days to the expiration it
-  // lists, so when `max_dte` days on is a Friday it is asked for one day more: a monthly
-  // listed on the Saturday after expires that Friday (expiration.h).
+  // lists, so it is asked for as far as listed_horizon (expiration.h) reaches from `max_dte`
+  // days on: a day more from a Friday, whose Saturday monthly expires that Friday, and two
+  // from the Thursday before Good Friday, whose Saturday monthly expires that Thursday.
   std::string one_day_quotes(const feed::ChainRequest& request,
                              engine::market::DayNumber day) const;
   // The expiration list of `option_root`.

@@ -296,31 +296,51 @@ TEST_F(LoadChain, AClearDuringALoadWaitsForItAndTheLoadKeepsEveryDay) {
 // lists it so: June 2012's on Saturday the 16th. Pulled into the cache and loaded back from
 // it, the chain quotes it as expiring on Friday the 15th, so a 0-DTE rule opens it that
 // Friday and it closes at that day's last bar (AAPL, PM-settled), and an AM-settled SPX leg
-// held from Thursday settles at Friday's first bar, not after the weekend.
-TEST_F(LoadChain, ASaturdayMonthlyTradesAndSettlesOnTheFridayBefore) {
-  const DayNumber friday = engine::market::days_from_civil(2012, 6, 15);
+// held from Thursday settles at Friday's first bar, not after the weekend. April 2014's,
+// listed on Saturday the 19th, last traded on Thursday the 17th, Good Friday being the
+// 18th: through a terminal with no data on Good Friday or the weekend, a call opened on
+// Wednesday ends on Thursday, at 16:00 or, AM-settled, at its first bar; it used to stay
+// open over the long weekend and close at Monday's first bar.
+TEST_F(LoadChain, ASaturdayMonthlyTradesAndSettlesOnItsLastTradingDay) {
+  const DayNumber fri = engine::market::days_from_civil(2012, 6, 15);
+  const DayNumber thu = engine::market::days_from_civil(2014, 4, 17);
+  struct Market {
+    std::vector<DayNumber> expirations;
+    bool weekends;
+    const char* expiries;  // as the loaded chain's summary counts them
+  };
+  const Market june{{fri + 1, fri + 36}, true, R"("expiries":1,)"};
+  // April and May 2014's monthlies, and a weekly listed on Friday the 25th that Monday holds.
+  const Market april{{thu + 2, thu + 30, thu + 8}, false, R"("expiries":2,)"};
+  // AAPL is PM-settled, SPX AM-settled; the leg expires on the exit's day.
   const struct {
     const char* root;
-    feed::Underlying underlying;
-    DayNumber first;
-    std::uint32_t dte;
+    const Market& market;
+    DayNumber first, last;
+    std::uint32_t max_dte, dte;
     engine::market::Timestamp entry, exit;
   } cases[] = {
-      {"AAPL", feed::underlying::Stock{"AAPL"}, friday, 0, {friday, 600}, {friday, 960}},
-      {"SPX", feed::underlying::Index{"SPX"}, friday - 1, 1, {friday - 1, 600}, {friday, 570}},
+      {"AAPL", june, fri, fri, 0, 0, {fri, 600}, {fri, 960}},
+      {"SPX", june, fri - 1, fri, 1, 1, {fri - 1, 600}, {fri, 570}},
+      {"AAPL", april, thu - 1, thu + 4, 4, 1, {thu - 1, 600}, {thu, 960}},
+      {"SPX", april, thu - 1, thu + 4, 4, 1, {thu - 1, 600}, {thu, 570}},
   };
   for (const auto& c : cases) {
     for (const char* source : {kTheta3, kTheta2}) {
-      SCOPED_TRACE(std::string(c.root) + " " + source);
+      SCOPED_TRACE(std::string(c.root) + " " + std::to_string(c.exit.date) + " " + source);
       std::filesystem::remove_all(dir_.path() / "chains");
       terminal_.market.root = c.root;
-      terminal_.market.expirations = {friday + 1, friday + 36};  // June and July, Saturdays
+      terminal_.market.expirations = c.market.expirations;
+      terminal_.market.weekends = c.market.weekends;
+      const feed::Underlying underlying = c.root == std::string("SPX")
+                                              ? feed::Underlying{feed::underlying::Index{c.root}}
+                                              : feed::Underlying{feed::underlying::Stock{c.root}};
       const feed::ChainRequest request{.option_root = c.root,
-                                       .underlying = c.underlying,
+                                       .underlying = underlying,
                                        .start = c.first,
-                                       .end = friday,
+                                       .end = c.last,
                                        .interval_minutes = 30,
-                                       .max_dte = c.dte,
+                                       .max_dte = c.max_dte,
                                        .session_start_minute = 570,
                                        .session_end_minute = 960,
                                        .rate = 0.05,
@@ -330,10 +350,10 @@ TEST_F(LoadChain, ASaturdayMonthlyTradesAndSettlesOnTheFridayBefore) {
       ASSERT_TRUE(pulled.resolved) << pulled.json;
       const IpcAnswer cached = load(kCache, text);
       ASSERT_TRUE(cached.resolved) << cached.json;
-      EXPECT_NE(cached.json.find(R"("expiries":1,)"), std::string::npos) << cached.json;
+      EXPECT_NE(cached.json.find(c.market.expiries), std::string::npos) << cached.json;
 
       engine::types::StrategySpec spec = engine::synth::demo_strategy();
-      spec.underlying = c.underlying.symbol();
+      spec.underlying = c.root;
       spec.legs = {{.option_type = engine::types::OptionType::Call,
                     .side = engine::types::Side::Long,
                     .quantity = 1,
@@ -351,7 +371,7 @@ TEST_F(LoadChain, ASaturdayMonthlyTradesAndSettlesOnTheFridayBefore) {
       const engine::sim::Trade& trade = result->trades.front();
       EXPECT_EQ(trade.entry_time, c.entry);
       ASSERT_EQ(trade.legs.size(), 1u);
-      EXPECT_EQ(trade.legs[0].expiry, friday);
+      EXPECT_EQ(trade.legs[0].expiry, c.exit.date);
       EXPECT_EQ(trade.reason, engine::sim::ExitReason::Expiry);
       EXPECT_EQ(trade.exit_time, c.exit);
     }

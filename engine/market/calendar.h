@@ -2,8 +2,9 @@
 //
 // The whole system counts days as signed 32-bit day numbers since 1970-01-01 and measures
 // an option's life to 16:00 US Eastern of its expiry day in calendar minutes over a 365-day
-// year. There is no holiday calendar anywhere. Everything here is plain value computation:
-// no allocation, no shared state, callable from any thread.
+// year. There is no holiday calendar: Good Friday is known only to move the expiry of the
+// options listed on the Saturday after it (thetadata/expiration.h). Everything here is plain value
+// computation: no allocation, no shared state, callable from any thread.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,16 @@ int day_of_week(std::int64_t day);
 
 // True for Monday to Friday.
 bool is_weekday(DayNumber day);
+
+// The day of Easter Sunday in a year of the proleptic Gregorian calendar, by the Gregorian
+// computus (the anonymous Gregorian algorithm, as Meeus gives it): March 22 to April 25.
+// In 64 bits, like the day a horizon reaches.
+std::int64_t easter_sunday(std::int64_t year);
+
+// Good Friday, two days before Easter Sunday: the one weekday in spring that the US
+// exchanges close (the only holiday the system knows of, for the expiry of options whose
+// last trading day it moves; see thetadata/expiration.h).
+std::int64_t good_friday(std::int64_t year);
 
 // Years from minute `minute` of day `today` to 16:00 of day `expiry`:
 // ((expiry - today) x 1440 - minute + 960) / 1440 / 365. Negative once that moment has

@@ -91,6 +91,37 @@ TEST(IsWeekday, ThursdayEpochAndBothEndsOfTheRange) {
   EXPECT_EQ(day_of_week(std::int64_t{kLast} + 2), 0);
 }
 
+// Good Friday from 2000 to 2014, as the exchanges' holiday calendars give it.
+TEST(GoodFriday, TwoThousandToTwoThousandFourteen) {
+  const struct {
+    std::int32_t year;
+    std::uint32_t month, day;
+  } table[] = {
+      {2000, 4, 21}, {2001, 4, 13}, {2002, 3, 29}, {2003, 4, 18}, {2004, 4, 9},
+      {2005, 3, 25}, {2006, 4, 14}, {2007, 4, 6},  {2008, 3, 21}, {2009, 4, 10},
+      {2010, 4, 2},  {2011, 4, 22}, {2012, 4, 6},  {2013, 3, 29}, {2014, 4, 18},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(good_friday(row.year), days_from_civil(row.year, row.month, row.day)) << row.year;
+    EXPECT_EQ(easter_sunday(row.year), good_friday(row.year) + 2) << row.year;
+  }
+}
+
+// Easter is a Sunday from March 22 to April 25, and the computus reaches both ends (1818
+// and 2285 on March 22; 1943 and 2038 on April 25).
+TEST(EasterSunday, ASundayFromMarch22ToApril25) {
+  for (std::int32_t year = 1583; year < 4100; ++year) {
+    const std::int64_t easter = easter_sunday(year);
+    ASSERT_EQ(day_of_week(easter), 0) << year;
+    ASSERT_GE(easter, days_from_civil(year, 3, 22)) << year;
+    ASSERT_LE(easter, days_from_civil(year, 4, 25)) << year;
+  }
+  EXPECT_EQ(easter_sunday(1818), days_from_civil(1818, 3, 22));
+  EXPECT_EQ(easter_sunday(2285), days_from_civil(2285, 3, 22));
+  EXPECT_EQ(easter_sunday(1943), days_from_civil(1943, 4, 25));
+  EXPECT_EQ(easter_sunday(2038), days_from_civil(2038, 4, 25));
+}
+
 TEST(YearsToExpiry, MeasuredToFourPmOfTheExpiryDay) {
   EXPECT_EQ(years_to_expiry(20000, 960, 20000), 0.0);
   EXPECT_EQ(years_to_expiry(20000, 570, 20000), 390.0 / 1440 / 365);
