@@ -1,6 +1,6 @@
-// The real program under Xvfb: its window shows the page, a second launch does not start
-// a second program, a restarted program waits for the one it replaces, and every
-// start-up failure ends with status 101.
+// The real program under Xvfb: its window shows the page, a second launch on the same
+// data folder does not start a second program (whatever its runtime folder), a restarted
+// program waits for the one it replaces, and every start-up failure ends with status 101.
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -117,7 +117,12 @@ class ProgramRun {
 // The X server the tests run under, and the program's windows on it.
 class Screen {
  public:
-  Screen() : display_(XOpenDisplay(nullptr)) {}
+  // Another program's window can go between listing it and asking about it: the request
+  // then fails (BadWindow) and the window is skipped, where Xlib's own handler would end
+  // this process.
+  Screen() : display_(XOpenDisplay(nullptr)) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~Screen() {
     if (display_) XCloseDisplay(display_);
   }
@@ -195,23 +200,33 @@ std::size_t colours(GdkPixbuf* pixbuf, std::size_t enough) {
 
 class Program : public ::testing::Test {
  protected:
+  void SetUp() override { ASSERT_NE(screen_.display(), nullptr) << "no X display"; }
   Program() {
-    std::filesystem::create_directories(run_dir());
-    chmod(run_dir().c_str(), 0700);
+    for (const char* run : {"run", "run-2", "run-3"}) {
+      std::filesystem::create_directories(dir_.path() / run);
+      chmod((dir_.path() / run).c_str(), 0700);
+    }
   }
-  std::filesystem::path run_dir() const { return dir_.path() / "run"; }
   std::filesystem::path data_home() const { return dir_.path() / "data"; }
-  Changes session() const {
-    return {{"XDG_RUNTIME_DIR", run_dir().string()}, {"XDG_DATA_HOME", data_home().string()}};
+  std::filesystem::path data_dir() const { return data_home() / "org.quandrel.Quandrel"; }
+  // The environment of a session with the runtime folder `run`.
+  Changes session(const char* run = "run") const {
+    return {{"XDG_RUNTIME_DIR", (dir_.path() / run).string()},
+            {"XDG_DATA_HOME", data_home().string()}};
   }
-  std::filesystem::path lock_file() const { return run_dir() / "org.quandrel.Quandrel.lock"; }
+  // As session(run), without a session bus: such a launch cannot hand over.
+  Changes without_bus(const char* run) const {
+    Changes changes = session(run);
+    changes["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_.path() / "no-bus").string();
+    return changes;
+  }
+  std::filesystem::path lock_file() const { return data_dir() / "instance.lock"; }
 
   testing_support::TempDir dir_;
   Screen screen_;
 };
 
 TEST_F(Program, TheWindowOpensAtItsSizeAndShowsThePage) {
-  ASSERT_NE(screen_.display(), nullptr);
   ProgramRun run(dir_.path(), session());
   auto window = screen_.wait_for_window(60s);
   ASSERT_TRUE(window) << run.errors();
@@ -242,12 +257,15 @@ TEST_F(Program, TheWindowOpensAtItsSizeAndShowsThePage) {
   EXPECT_TRUE(gdk_pixbuf_save(shot, "quandrel_window.png", "png", nullptr, nullptr));
   g_object_unref(shot);
 
-  // One program, holding the lock; the data directory is resolved, not created.
+  // One program, holding the lock in its data directory, which holds nothing else yet.
   EXPECT_EQ(screen_.windows().size(), 1u);
   std::stringstream holder;
   holder << std::ifstream(lock_file()).rdbuf();
   EXPECT_EQ(holder.str(), std::to_string(run.pid()) + "\n");
-  EXPECT_FALSE(std::filesystem::exists(data_home() / "org.quandrel.Quandrel"));
+  std::vector<std::filesystem::path> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir()))
+    entries.push_back(entry.path());
+  EXPECT_EQ(entries, std::vector<std::filesystem::path>{lock_file()});
   EXPECT_FALSE(run.wait(0ms)) << run.errors();
 }
 
@@ -255,24 +273,35 @@ TEST_F(Program, ASecondLaunchDoesNotStartASecondProgram) {
   ProgramRun first(dir_.path(), session());
   ASSERT_TRUE(screen_.wait_for_window(60s)) << first.errors();
 
-  // Through the session bus the second launch hands over to the first and ends.
-  ProgramRun second(dir_.path(), session());
+  // Through the session bus a second launch hands over to the first and ends, whatever
+  // its runtime folder.
+  ProgramRun second(dir_.path(), session("run-2"));
   EXPECT_EQ(second.wait(30s), 0) << second.errors();
 
-  // Without a bus the lock refuses it.
-  Changes no_bus = session();
-  no_bus["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_.path() / "no-bus").string();
-  ProgramRun third(dir_.path(), no_bus);
-  EXPECT_EQ(third.wait(30s), 101);
-  EXPECT_NE(third.errors().find("running the application failed: Quandrel is already running "
-                                "(process " +
-                                std::to_string(first.pid()) + ")\n"),
-            std::string::npos)
-      << third.errors();
-
+  // One that cannot hand over is refused by the data folder's lock, in the same runtime
+  // folder or another (an ssh or cron session on the same data).
+  for (const char* run : {"run", "run-3"}) {
+    ProgramRun refused(dir_.path(), without_bus(run));
+    EXPECT_EQ(refused.wait(30s), 101) << run;
+    EXPECT_NE(refused.errors().find("running the application failed: Quandrel is already running "
+                                    "(process " +
+                                    std::to_string(first.pid()) + ")\n"),
+              std::string::npos)
+        << run << ": " << refused.errors();
+  }
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(screen_.windows().size(), 1u);
   EXPECT_FALSE(first.wait(0ms)) << first.errors();
+
+  // A program on another data folder is not this one's business: it opens its window.
+  Changes elsewhere = without_bus("run-3");
+  elsewhere["XDG_DATA_HOME"] = (dir_.path() / "other-data").string();
+  ProgramRun other(dir_.path(), elsewhere);
+  auto end = std::chrono::steady_clock::now() + 60s;
+  while (screen_.windows().size() < 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(screen_.windows().size(), 2u) << other.errors();
+  EXPECT_FALSE(other.wait(0ms)) << other.errors();
 }
 
 TEST_F(Program, WhenTheDataDirectoryCannotBeResolvedStartUpEndsWith101) {
@@ -291,6 +320,7 @@ TEST_F(Program, WhenTheDataDirectoryCannotBeResolvedStartUpEndsWith101) {
 // A restart: the program its holder started waits for the holder to let go of the lock,
 // then opens its window. This test plays the holder (it is the program's parent).
 TEST_F(Program, ARestartedProgramWaitsForTheOneItReplaces) {
+  std::filesystem::create_directories(data_dir());
   int fd = open(lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -81,7 +81,7 @@ struct Shell {
   void start() {
     if (!lock) {
       if (lock_file.empty()) {
-        failure = runtime_directory(process_environment).error();
+        failure = data_directory(context.configuration->identifier, process_environment).error();
         return;
       }
       auto taken = InstanceLock::take(lock_file, 0ms);
@@ -126,8 +126,8 @@ void run() {
   const auto& configuration = *shell->context.configuration;
   std::string identifier(configuration.identifier);
 
-  if (auto folder = runtime_directory(process_environment)) {
-    shell->lock_file = *folder / (identifier + ".lock");
+  if (auto data = data_directory(identifier, process_environment)) {
+    shell->lock_file = InstanceLock::file_of(*data);
     // Started by the program it replaces (a restart): wait for that one to let go of
     // the lock and of the bus name, or this start would be handed over to it.
     if (InstanceLock::held_by_parent(shell->lock_file)) {

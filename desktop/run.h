@@ -6,12 +6,12 @@
 // thread with an 8 MiB stack; then run the GtkApplication of the bundle identifier. In
 // its start-up (the first instance only) GTK initialises, LC_NUMERIC goes back to "C"
 // (GTK sets the whole locale from the environment, and numbers must not follow it), the
-// single-instance lock is taken, and the setup hook runs: it resolves the data directory
-// (XDG data home joined with the identifier; resolved, not created), creates the one
-// AppState, the save dialog and the command handler, and registers the plug-ins; then
-// the window is built. A second launch of the same user hands over to the running one
-// and exits with status 0 (through the session bus), or, without a bus, finds the lock
-// taken and exits with 101.
+// single-instance lock is taken in the data directory (XDG data home joined with the
+// identifier; created for the lock's file, instance_lock.h), and the setup hook runs: it
+// creates the one AppState, the save dialog and the command handler, and registers the
+// plug-ins; then the window is built. A second launch on the same data directory hands
+// over to the running one and exits with status 0 (through the session bus), or, when it
+// cannot (no bus, another session's bus), finds the lock taken and exits with 101.
 //
 // Every start-up failure writes one line to standard error and ends the process with
 // status 101: "unable to create thread with 8MiB stack: ...", "creating the generated

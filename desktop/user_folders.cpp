@@ -24,15 +24,6 @@ std::expected<std::filesystem::path, std::string> data_directory(std::string_vie
       "cannot resolve the data directory: neither XDG_DATA_HOME nor HOME is an absolute path");
 }
 
-std::expected<std::filesystem::path, std::string> runtime_directory(const Environment& env) {
-  if (auto run = absolute(env, "XDG_RUNTIME_DIR")) return *run;
-  if (auto cache = absolute(env, "XDG_CACHE_HOME")) return *cache;
-  if (auto home = absolute(env, "HOME")) return *home / ".cache";
-  return std::unexpected(
-      "cannot resolve the runtime directory: none of XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME "
-      "is an absolute path");
-}
-
 const char* process_environment(const char* name) { return std::getenv(name); }
 
 }  // namespace quandrel_lib

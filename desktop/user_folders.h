@@ -1,6 +1,6 @@
-// The per-user folders the program starts with, resolved from the environment as the XDG
+// The per-user data folder the program starts with, resolved from the environment as the XDG
 // base-directory rules say (a variable that is unset, empty or not an absolute path is
-// ignored). Nothing here creates a folder.
+// ignored). Nothing here creates it.
 #pragma once
 
 #include <expected>
@@ -19,11 +19,6 @@ using Environment = std::function<const char*(const char*)>;
 // variable names an absolute folder.
 std::expected<std::filesystem::path, std::string> data_directory(std::string_view identifier,
                                                                  const Environment& env);
-
-// The folder of the single-instance lock: $XDG_RUNTIME_DIR, else the cache folder
-// ($XDG_CACHE_HOME, else $HOME/.cache), as GLib falls back. An error when none is an
-// absolute folder.
-std::expected<std::filesystem::path, std::string> runtime_directory(const Environment& env);
 
 // The process's own environment.
 const char* process_environment(const char* name);

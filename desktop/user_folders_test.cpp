@@ -1,4 +1,4 @@
-// Resolving the data directory and the runtime directory from the environment.
+// Resolving the data directory from the environment.
 #include "desktop/user_folders.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +33,6 @@ TEST(UserFolders, TheDataDirectoryIsTheXdgDataHomeJoinedWithTheIdentifier) {
               "cannot resolve the data directory: neither XDG_DATA_HOME nor HOME is an "
               "absolute path");
   }
-}
-
-TEST(UserFolders, TheRuntimeDirectoryFallsBackToTheCacheFolder) {
-  EXPECT_EQ(runtime_directory(env({{"XDG_RUNTIME_DIR", "/run/user/1"}, {"HOME", "/h"}})).value(),
-            "/run/user/1");
-  EXPECT_EQ(runtime_directory(env({{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}})).value(), "/c");
-  EXPECT_EQ(runtime_directory(env({{"XDG_RUNTIME_DIR", "run"}, {"HOME", "/h"}})).value(),
-            "/h/.cache");
-  EXPECT_FALSE(runtime_directory(env({})).has_value());
 }
 
 }  // namespace
