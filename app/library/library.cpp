@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/jsonfile/change_lock.h"
 #include "app/jsonfile/owner_only.h"
 #include "app/jsonfile/read_file.h"
 #include "platform/unicode/text.h"
@@ -31,6 +32,8 @@ std::expected<Strategies, LibraryError> Library::save(engine::types::StrategySpe
   if (spec.name.empty()) return std::unexpected(UnnamedError{});
 
   std::lock_guard hold(lock_);
+  auto change = jsonfile::lock_for_change(path_);
+  if (!change) return std::unexpected(IoError{std::move(change.error())});
   auto strategies = list();
   if (!strategies) return strategies;
   const auto same = std::ranges::find(*strategies, spec.name, &engine::types::StrategySpec::name);
@@ -48,6 +51,8 @@ std::expected<Strategies, LibraryError> Library::save(engine::types::StrategySpe
 
 std::expected<Strategies, LibraryError> Library::remove(std::string_view name) const {
   std::lock_guard hold(lock_);
+  auto change = jsonfile::lock_for_change(path_);
+  if (!change) return std::unexpected(IoError{std::move(change.error())});
   auto strategies = list();
   if (!strategies) return strategies;
   std::erase_if(*strategies, [&](const auto& spec) { return spec.name == name; });

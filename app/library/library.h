@@ -10,10 +10,11 @@
 // never overwritten: the user's hand-edited file is not lost.
 //
 // Thread safety: every member may be called from any thread. Saving and deleting hold the
-// library lock from before they read the file until their write has ended, successfully
-// or not, so no change is lost; listing takes no lock (the file is replaced by one rename,
-// so it reads the library before or after a concurrent change). No other lock is taken
-// while the library lock is held.
+// library lock and then the file's change lock (strategies.lock beside it, shared with
+// every other process, app/jsonfile/change_lock.h) from before they read the file until
+// their write has ended, successfully or not, so no change is lost, in this process or
+// another; listing takes no lock (the file is replaced by one rename, so it reads the
+// library before or after a concurrent change). No other lock is taken while they are held.
 #pragma once
 
 #include <expected>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,6 +224,39 @@ TEST_F(LibraryTest, ConcurrentSavesAreAllKept) {
   a.join();
   b.join();
   EXPECT_EQ(names(library_.list()).size(), 2u * kEach);
+}
+
+// Two processes (two programs on one data folder, the browser test host, a script) share
+// no in-process lock: the change lock beside the file keeps every save of both.
+TEST_F(LibraryTest, TwoProcessesSavingAtOnceKeepEverySave) {
+  constexpr int kEach = 100;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> savers;
+  for (const char prefix : {'a', 'b'}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(go[1]);
+      char start = 0;
+      if (::read(go[0], &start, 1) != 0) ::_exit(3);  // both start when the pipe closes
+      for (int i = 0; i < kEach; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        if (!holds(library_.save(named(name)), name)) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    savers.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t pid : savers) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed: " << status;
+  }
+  EXPECT_EQ(names(library_.list()).size(), 2u * kEach);
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "data" / "strategies.lock"));
 }
 
 }  // namespace

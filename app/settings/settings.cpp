@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/jsonfile/change_lock.h"
 #include "app/jsonfile/owner_only.h"
 #include "app/jsonfile/read_file.h"
 #include "app/settings/databento_key_entry.h"
@@ -51,6 +52,8 @@ std::expected<Stored, SettingsError> Settings::read() const {
 std::expected<Stored, SettingsError> Settings::set_databento_key(
     std::optional<std::string_view> key, bool serves_opra) const {
   std::lock_guard hold(lock_);
+  auto change = jsonfile::lock_for_change(path_);
+  if (!change) return std::unexpected(IoError{std::move(change.error())});
   // The read decides only whether the store may go ahead; its values are replaced whole.
   if (auto current = read(); !current) return current;
 

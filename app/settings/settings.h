@@ -49,8 +49,10 @@ class Settings {
   [[nodiscard]] std::expected<Stored, SettingsError> read() const;
 
   // Stores a key (trimmed of Unicode white space at both ends; nothing, or nothing left,
-  // is no key) and the OPRA flag (kept only with a key), holding the settings lock from
-  // before its read to the end of its write:
+  // is no key) and the OPRA flag (kept only with a key), holding the settings lock and
+  // then the file's change lock (data-settings.lock beside it, shared with every other
+  // process, app/jsonfile/change_lock.h; a failure to take it is "io") from before its
+  // read to the end of its write:
   //   1. read(); a failure is returned and nothing changes;
   //   2. the credential store: the key written into the entry, or the entry deleted;
   //      a failure is "io" and the file is not written;

@@ -1,12 +1,14 @@
 // Runs against a real Secret Service (testing/with-keyring starts a private one).
-#include "app/settings/settings.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "app/settings/databento_key_entry.h"
+#include "app/settings/settings.h"
+#include "platform/os/file_lock.h"
 #include "testing/temp_dir.h"
 
 namespace quandrel_lib::settings {
@@ -89,6 +91,22 @@ TEST_F(SettingsRead, CredentialStoreKeyWinsOverTheFilesKey) {
 
   std::filesystem::remove(dir_.path() / "data-settings.json");
   EXPECT_EQ(read(), (Stored{"db-from-store", false}));
+}
+
+// Another process changing the file holds data-settings.lock (taken here through an open
+// of its own, which excludes like another process's): a store waits for it to let go.
+TEST_F(SettingsRead, AStoreWaitsWhileAnotherChangeHoldsTheFile) {
+  const Settings settings(dir_.path() / "data-settings.json");
+  auto other =
+      platform::os::FileLock::take(dir_.path() / "data-settings.lock", platform::os::IfHeld::fail);
+  ASSERT_TRUE(other);
+  auto stored =
+      std::async(std::launch::async, [&] { return settings.set_databento_key({}, false); });
+  EXPECT_EQ(stored.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_FALSE(std::filesystem::exists(settings.path()));
+  other = std::unexpected(0);  // let go
+  EXPECT_EQ(stored.get(), (Stored{std::nullopt, false}));
+  EXPECT_TRUE(std::filesystem::exists(settings.path()));
 }
 
 }  // namespace
