@@ -17,4 +17,9 @@ void write_file_text(const std::filesystem::path& path, const std::string& text)
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+void write_sparse_file(const std::filesystem::path& path, std::uintmax_t bytes) {
+  write_file_text(path, "");
+  std::filesystem::resize_file(path, bytes);
+}
+
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 // Whole files as text, for tests that check what the program wrote or plant what it reads.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,5 +12,9 @@ std::string read_file_text(const std::filesystem::path& path);
 
 // Replaces the file with `text` byte for byte, creating missing parent folders.
 void write_file_text(const std::filesystem::path& path, const std::string& text);
+
+// Replaces the file with `bytes` zero bytes that take no room on the disk (a sparse file),
+// for tests of files far larger than a reader may hold.
+void write_sparse_file(const std::filesystem::path& path, std::uintmax_t bytes);
 
 }  // namespace testing_support

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "testing/child_process.h"
+#include "testing/file_text.h"
+#include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
 
 namespace quandrel_lib::jsonfile {
@@ -15,8 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string answer_of(const std::expected<std::optional<std::string>, std::string>& read) {
-  if (!read) return "error: " + read.error();
+constexpr std::uint64_t kLimit = 1024;
+
+std::string answer_of(const std::expected<std::optional<std::string>, ReadError>& read) {
+  if (!read) {
+    if (const auto* text = std::get_if<std::string>(&read.error())) return "error: " + *text;
+    const auto& large = std::get<FileTooLarge>(read.error());
+    return "too large: " + std::to_string(large.size) + " of " + std::to_string(large.limit);
+  }
   return *read ? "text: " + **read : "nothing";
 }
 
@@ -47,13 +55,49 @@ TEST(ReadFile, OnlyARegularFileIsReadAndNothingElseIsWaitedOn) {
     c.make();
     EXPECT_EQ(testing_support::in_child([&] {
                 ::alarm(10);
-                return answer_of(read_file(target));
+                return answer_of(read_file(target, kLimit));
               }),
               c.answer)
         << c.name;
     fs::remove(target);
   }
-  EXPECT_EQ(answer_of(read_file(dir.path() / "gone" / "strategies.json")), "nothing");
+  EXPECT_EQ(answer_of(read_file(dir.path() / "gone" / "strategies.json", kLimit)), "nothing");
+}
+
+TEST(ReadFile, AFileLargerThanTheBoundIsRefusedAndLeftAsItIs) {
+  testing_support::TempDir dir;
+  const fs::path target = dir.path() / "strategies.json";
+  const struct {
+    std::string text;
+    std::string answer;
+  } cases[] = {
+      {"[1]", "text: [1]"},
+      {"[12]", "text: [12]"},
+      {"[123]", "too large: 5 of 4"},
+  };
+  for (const auto& c : cases) {
+    testing_support::write_file_text(target, c.text);
+    EXPECT_EQ(answer_of(read_file(target, 4)), c.answer) << c.text;
+    EXPECT_EQ(testing_support::read_file_text(target), c.text);
+  }
+  // A file whose size says nothing (the system's own files read as 0 bytes) is read no
+  // further than one byte past the bound.
+  EXPECT_EQ(answer_of(read_file("/proc/self/maps", 100)), "too large: 101 of 100");
+}
+
+// A sparse file of 1 GiB costs nothing to make; reading it whole would cost 1 GiB.
+TEST(ReadFile, AOneGibFileIsRefusedInBoundedMemory) {
+  testing_support::TempDir dir;
+  const fs::path target = dir.path() / "strategies.json";
+  constexpr std::uint64_t kGib = std::uint64_t{1} << 30, kLibraryBound = std::uint64_t{64} << 20;
+  testing_support::write_sparse_file(target, kGib);
+  std::string answer;
+  const auto growth =
+      testing_support::peak_growth([&] { answer = answer_of(read_file(target, kLibraryBound)); });
+  EXPECT_EQ(answer, "too large: " + std::to_string(kGib) + " of " + std::to_string(kLibraryBound));
+  ASSERT_TRUE(growth) << "no peak memory figures here";
+  EXPECT_LT(*growth, std::uint64_t{16} << 20);
+  EXPECT_EQ(fs::file_size(target), kGib);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 namespace quandrel_lib::library {
 
 std::expected<Strategies, LibraryError> Library::list() const {
-  auto file = jsonfile::read_file(path_);
-  if (!file) return std::unexpected(IoError{std::move(file.error())});
+  auto file = jsonfile::read_file(path_, kMaxLibraryBytes);
+  if (!file) {
+    return std::unexpected(file_error::read_failure<LibraryTag, LibraryError>(file.error()));
+  }
   if (!*file) return Strategies();
   auto strategies = engine::types::strategies_from_text(**file);
   if (!strategies) return std::unexpected(MalformedError{strategies.error().message()});

@@ -17,6 +17,7 @@
 // library before or after a concurrent change). No other lock is taken while they are held.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <mutex>
@@ -30,6 +31,10 @@ namespace quandrel_lib::library {
 
 using Strategies = std::vector<engine::types::StrategySpec>;
 
+// The largest library file read: 64 MiB, some forty thousand strategies. A larger one
+// would cost its size in memory and more to parse before any answer.
+inline constexpr std::uint64_t kMaxLibraryBytes = std::uint64_t{64} << 20;
+
 class Library {
  public:
   // `path` is strategies.json (which need not exist, nor its directory).
@@ -38,10 +43,11 @@ class Library {
   const std::filesystem::path& path() const { return path_; }
 
   // The strategies in file order. A missing file (or directory on its path) is the empty
-  // list; another failure to read it is "io"; content that is not one JSON array of
-  // strategies (an empty file, a byte-order mark, an element the strategy reader refuses,
-  // anything but white space after the array) is "malformed" with the reader's message
-  // and the line and column where it stopped. Nothing is skipped or repaired.
+  // list; a file of more than kMaxLibraryBytes is "too_large", refused in bounded memory
+  // and left as it is; another failure to read it is "io"; content that is not one JSON
+  // array of strategies (an empty file, a byte-order mark, an element the strategy reader
+  // refuses, anything but white space after the array) is "malformed" with the reader's
+  // message and the line and column where it stopped. Nothing is skipped or repaired.
   [[nodiscard]] std::expected<Strategies, LibraryError> list() const;
 
   // Writes `strategies` in their order as the whole library; "io" on failure, the file

@@ -9,6 +9,7 @@
 #include "platform/json/json.h"
 #include "testing/file_text.h"
 #include "testing/ipc_test_host.h"
+#include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
 
 namespace quandrel_lib {
@@ -70,6 +71,28 @@ TEST_F(LibraryCommands, ErrorsAsThePageReceivesThem) {
             (IpcAnswer{false, platform::json::to_text(std::string(
                                   "invalid args `spec` for command `save_strategy`: lone "
                                   "leading surrogate in hex escape at line 1 column 30"))}));
+}
+
+// A library file of 1 GiB (sparse, so it costs no disk) is refused by every command
+// without being read into memory, and left as it is.
+TEST_F(LibraryCommands, AOneGibLibraryIsRefusedInBoundedMemory) {
+  const std::filesystem::path file = dir_.path() / "strategies.json";
+  constexpr std::uint64_t kGib = std::uint64_t{1} << 30;
+  testing_support::write_sparse_file(file, kGib);
+  const IpcAnswer refused{false,
+                          R"({"detail":{"detail":{"limit":67108864,"path":)" +
+                              platform::json::to_text(file.string()) +
+                              R"(,"size":1073741824},"error":"too_large"},"error":"library"})"};
+  std::vector<IpcAnswer> answers;
+  const auto growth = testing_support::peak_growth([&] {
+    answers = {host_.call("saved_strategies"), save(named("A")),
+               host_.call("delete_strategy", R"({"name":"A"})")};
+  });
+  EXPECT_EQ(answers, std::vector<IpcAnswer>(3, refused));
+  ASSERT_TRUE(growth) << "no peak memory figures here";
+  EXPECT_LT(*growth, std::uint64_t{64} << 20);
+  EXPECT_EQ(std::filesystem::file_size(file), kGib);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "strategies.saving"));
 }
 
 // Two saves sent back to back are both answered, each with the library after its own write.

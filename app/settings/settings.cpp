@@ -33,8 +33,10 @@ constexpr auto json_declaration(std::type_identity<Written>) {
 }  // namespace
 
 std::expected<Stored, SettingsError> Settings::read() const {
-  auto file = jsonfile::read_file(path_);
-  if (!file) return std::unexpected(IoError{std::move(file.error())});
+  auto file = jsonfile::read_file(path_, kMaxSettingsBytes);
+  if (!file) {
+    return std::unexpected(file_error::read_failure<SettingsTag, SettingsError>(file.error()));
+  }
 
   Stored stored;
   if (*file) {

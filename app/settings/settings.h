@@ -16,6 +16,7 @@
 // with no line break after the closing brace.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <mutex>
@@ -35,6 +36,9 @@ struct Stored {
   friend bool operator==(const Stored&, const Stored&) = default;
 };
 
+// The largest data-settings.json read: 1 MiB, far more than the few bytes it holds.
+inline constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t{1} << 20;
+
 class Settings {
  public:
   // `path` is the data-settings.json file (which need not exist).
@@ -42,10 +46,11 @@ class Settings {
 
   const std::filesystem::path& path() const { return path_; }
 
-  // Reads the file, then the credential store. A missing file gives the defaults; any
-  // other failure to read it is "io", content that does not parse "malformed", and a
-  // failure of the credential store other than a missing entry "io". Takes no lock;
-  // thread safe.
+  // Reads the file, then the credential store. A missing file gives the defaults; a file
+  // of more than kMaxSettingsBytes is "too_large" (refused in bounded memory, left as it
+  // is); any other failure to read it is "io", content that does not parse "malformed",
+  // and a failure of the credential store other than a missing entry "io". Takes no
+  // lock; thread safe.
   [[nodiscard]] std::expected<Stored, SettingsError> read() const;
 
   // Stores a key (trimmed of Unicode white space at both ends; nothing, or nothing left,

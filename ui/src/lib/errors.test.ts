@@ -196,6 +196,27 @@ const CASES: [string, unknown, string][] = [
     { detail: { detail: "failed to write whole buffer", error: "io" }, error: "settings" },
     "Failed to write whole buffer.",
   ],
+  [
+    "library too large",
+    {
+      detail: { detail: { limit: 67108864, path: "/h/q/strategies.json", size: 1073741824 }, error: "too_large" },
+      error: "library",
+    },
+    "/h/q/strategies.json is 1.0 GB, larger than the 64 MB Quandrel reads as strategies, so it was left as it is. Move it out of its folder (Quandrel then starts without it) or make it smaller, then try again.",
+  ],
+  [
+    "settings too large",
+    {
+      detail: { detail: { limit: 1048576, path: "/h/q/data-settings.json", size: 1572864 }, error: "too_large" },
+      error: "settings",
+    },
+    "/h/q/data-settings.json is 1.5 MB, larger than the 1.0 MB Quandrel reads as settings, so it was left as it is. Move it out of its folder (Quandrel then starts without it) or make it smaller, then try again.",
+  ],
+  [
+    "too large without its sizes",
+    { detail: { detail: { path: "/h/q/strategies.json" }, error: "too_large" }, error: "library" },
+    "Too large (/h/q/strategies.json).",
+  ],
 
   // The fallback.
   ["unknown kind with an object detail", { detail: { a: 1, b: null }, error: "foo_bar" }, "Foo bar (1)."],

@@ -6,7 +6,7 @@
 // subsystem: "store" holding "io" holding {path, cause}) or a plain failure (the host's
 // text refusal, an exception of the page). Members are read by name, never by order.
 
-import { formatCount, formatMemory, isoDate } from "./format";
+import { formatBytes, formatCount, formatMemory, isoDate } from "./format";
 import { isObject, memberText, sentence, textOf } from "./text";
 
 export interface ErrorObject {
@@ -211,6 +211,12 @@ const sweepFamily: Family = (inner) => {
   return undefined;
 };
 
+/** A member that holds a count of bytes, as "1.0 GB"; undefined when it holds no number. */
+function bytesMember(detail: unknown, name: string): string | undefined {
+  const text = memberText(detail, name);
+  return text === "" || !Number.isFinite(Number(text)) ? undefined : formatBytes(Number(text));
+}
+
 function fileFamily(fileName: string, word: string): Family {
   return ({ error, detail }) => {
     switch (error) {
@@ -218,6 +224,14 @@ function fileFamily(fileName: string, word: string): Family {
         return `${fileName} is not readable as ${word} (${textOf(detail)}).`;
       case "io":
         return sentence(textOf(detail));
+      case "too_large": {
+        const size = bytesMember(detail, "size");
+        const limit = bytesMember(detail, "limit");
+        const path = memberText(detail, "path");
+        return size === undefined || limit === undefined || path === ""
+          ? undefined
+          : `${path} is ${size}, larger than the ${limit} Quandrel reads as ${word}, so it was left as it is. Move it out of its folder (Quandrel then starts without it) or make it smaller, then try again.`;
+      }
     }
     return undefined;
   };
