@@ -15,7 +15,8 @@
 // and only then puts the new program in place (replacement.h). A package longer than the
 // size announced, shorter than the manifest's size, or of more than kMaxPackageBytes is
 // refused as soon as that is known. Any failure leaves the installed program untouched
-// and no temporary file behind.
+// and no temporary file behind; a download killed part way leaves one, which the next
+// download removes (replacement.h).
 //
 // Every failure is a sentence for the user. Both stop early, failing, once `stop` is
 // requested. Thread safe: each call uses only its arguments.

@@ -5,6 +5,7 @@
 
 #include "platform/ipc/channel_argument.h"
 #include "platform/json/json.h"
+#include "platform/updater/replacement.h"
 #include "platform/updater/update.h"
 
 namespace platform::updater {
@@ -133,6 +134,8 @@ void UpdaterPlugin::enqueue(std::unique_ptr<platform::ipc::Reply> reply, Task ta
 }
 
 void UpdaterPlugin::run(std::stop_token stop) {
+  // What killed downloads of earlier runs left goes before the first operation.
+  sweep_leftovers(config_.config.install_path);
   for (;;) {
     std::pair<std::unique_ptr<platform::ipc::Reply>, Task> item;
     {

@@ -8,11 +8,12 @@
 // update, while another install runs, and when its argument names no channel of the page.
 //
 // handle() runs on the host's main thread and never blocks: it reads the request and
-// queues the work for the plug-in's one worker thread, which runs operations in the order
-// asked and answers through the request's Reply. Whatever an operation throws is answered
-// as an internal error. Destruction asks the running operation to stop (a download then
-// fails and its temporary file is removed), answers what is still queued as stopped and
-// joins the worker.
+// queues the work for the plug-in's one worker thread, which first removes what killed
+// downloads left beside the installed program (replacement.h: the program's start sweeps
+// them), then runs operations in the order asked and answers through the request's Reply. Whatever
+// an operation throws is answered as an internal error. Destruction asks the running operation to
+// stop (a download then fails and its temporary file is removed), answers what is still queued as
+// stopped and joins the worker.
 #pragma once
 
 #include <condition_variable>

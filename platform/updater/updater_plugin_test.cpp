@@ -5,7 +5,10 @@
 #include "platform/updater/updater_plugin.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,8 @@
 #include <mutex>
 #include <random>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/json/json.h"
 #include "testing/http_server.h"
@@ -24,6 +29,8 @@
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/test_authority.h"
+
+extern char** environ;
 
 namespace platform::updater {
 namespace {
@@ -528,6 +535,91 @@ TEST_F(UpdaterTest, ClosingDuringADownloadStopsItAndCleansUp) {
   plug.reset();
   EXPECT_EQ(sentence(wait(installing)), "Could not download the update: stopped.");
   EXPECT_EQ(sentence(wait(queued)), "The updater stopped before it could answer.");
+  expect_untouched();
+}
+
+// The download probe (a real process downloading as the program's updater does), killed
+// with SIGKILL when asked or when the object goes.
+class DownloadProbe {
+ public:
+  explicit DownloadProbe(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{QUANDREL_DOWNLOAD_PROBE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (auto& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    if (::posix_spawn(&pid_, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+      pid_ = -1;
+  }
+  ~DownloadProbe() { kill(); }
+  bool started() const { return pid_ > 0; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A download killed part way (kill -9 of a real process while the package trickles in)
+// leaves its temporary file behind; the next download and the program's start remove it,
+// and neither touches the file of a download that a live process holds.
+TEST_F(UpdaterTest, WhatAKilledDownloadLeftIsSweptAndALiveOneIsNot) {
+  const std::string package = random_bytes(20000);
+  publish(package, 20000);
+  // 5000 bytes, then nothing more on an open connection: a download under way.
+  route(kPackagePath, {.body = package, .cut_after = 5000, .cut = testing_support::Cut::Stall});
+  const std::vector<std::string> arguments{server_.url(kManifestPath), key_->public_key_base64(),
+                                           installed_.string(), ca_file_.string()};
+  // The temporary files beside the program.
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(install_dir_)) {
+      if (entry.path() != installed_) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  // Waits until the only temporary file is a new one (not `old`) holding the 5000 bytes.
+  const auto wait_for_download = [&](const std::string& old) -> std::string {
+    for (int i = 0; i < 3000; ++i) {
+      const auto names = temporaries();
+      std::error_code gone;  // the file may go while it is looked at
+      if (names.size() == 1 && names[0] != old &&
+          fs::file_size(install_dir_ / names[0], gone) == 5000u) {
+        return names[0];
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+  };
+  // A start of the program: the plug-in sweeps before its first operation answers.
+  const auto start_program = [&] {
+    auto plug = plugin();
+    EXPECT_TRUE(wait(start(*plug, "check", "{}", page_)).resolved);
+  };
+
+  DownloadProbe killed(arguments);
+  ASSERT_TRUE(killed.started());
+  const std::string left = wait_for_download("");
+  ASSERT_TRUE(left.starts_with(".quandrel.update-")) << left;
+  killed.kill();
+  EXPECT_EQ(temporaries(), std::vector<std::string>{left});
+
+  // The next download removes it.
+  DownloadProbe live(arguments);
+  ASSERT_TRUE(live.started());
+  const std::string held = wait_for_download(left);
+  ASSERT_FALSE(held.empty()) << "the leftover stayed beside the new download";
+
+  // A start keeps the live download's file, and removes it once its process is killed.
+  start_program();
+  EXPECT_EQ(temporaries(), std::vector<std::string>{held});
+  live.kill();
+  EXPECT_EQ(temporaries(), std::vector<std::string>{held});
+  start_program();
   expect_untouched();
 }
 
