@@ -36,9 +36,11 @@ void note_holder(int fd) {
   if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) return;
 }
 
-// The failures of a folder in which nothing can be written.
-bool takes_no_writes(int error) {
-  return error == EROFS || error == ENOSPC || error == EDQUOT || error == EACCES || error == EPERM;
+// The failures of a folder that cannot hold the lock: nothing can be written in it, or
+// its file system keeps no locks (ENOLCK: an NFS mount without its lock service).
+bool cannot_hold_lock(int error) {
+  return error == EROFS || error == ENOSPC || error == EDQUOT || error == EACCES ||
+         error == EPERM || error == ENOLCK;
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ std::expected<InstanceLock, std::string> InstanceLock::take(
     const std::filesystem::path& file, std::chrono::milliseconds wait_for_parent) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec && takes_no_writes(ec.value())) return InstanceLock(std::nullopt);
+  if (ec && cannot_hold_lock(ec.value())) return InstanceLock(std::nullopt);
   const auto deadline = std::chrono::steady_clock::now() + wait_for_parent;
   while (true) {
     auto lock = FileLock::take(file, IfHeld::fail);
@@ -60,7 +62,7 @@ std::expected<InstanceLock, std::string> InstanceLock::take(
       return InstanceLock(std::move(*lock));
     }
     if (lock.error() != EWOULDBLOCK) {
-      if (takes_no_writes(lock.error())) return InstanceLock(std::nullopt);
+      if (cannot_hold_lock(lock.error())) return InstanceLock(std::nullopt);
       return std::unexpected("cannot open the lock file " + file.string() + ": " +
                              platform::os::error_text(lock.error()));
     }

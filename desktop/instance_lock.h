@@ -9,9 +9,11 @@
 // restart after an update) waits for the holder to let go instead of giving up.
 //
 // A data folder that takes no writes at all (a read-only or full file system, a folder
-// the user may not write) cannot hold the lock file; the program then starts without the
-// lock, since nothing can change in that folder (and every change of the user's files
-// holds a lock of its own, app/jsonfile/change_lock.h).
+// the user may not write) cannot hold the lock file, nor one whose file system keeps no
+// locks (an NFS mount without its lock service); the program then starts without the
+// lock, as it did before there was one: nothing can change in a folder of the first kind,
+// and every change of the user's files holds a lock of its own where locks are kept
+// (app/jsonfile/change_lock.h).
 //
 // Thread safety: one lock per process, taken on the main thread.
 #pragma once
@@ -37,15 +39,15 @@ class InstanceLock {
   // nothing if that process is this one's parent and `wait_for_parent` passes before it
   // lets go, else the text "Quandrel is already running (process <pid>)" (without the
   // part in brackets when the holder wrote no id). A lock that holds nothing when the
-  // folder takes no writes (EROFS, ENOSPC, EDQUOT, EACCES, EPERM); for any other failure
-  // "cannot open the lock file <file>: <the system's text>".
+  // folder cannot hold it (EROFS, ENOSPC, EDQUOT, EACCES, EPERM, ENOLCK); for any other
+  // failure "cannot open the lock file <file>: <the system's text>".
   static std::expected<InstanceLock, std::string> take(const std::filesystem::path& file,
                                                        std::chrono::milliseconds wait_for_parent);
 
   // Whether the process holding `file` (by the id it wrote) is this process's parent.
   static bool held_by_parent(const std::filesystem::path& file);
 
-  // Whether the lock is held (false only for a folder that takes no writes).
+  // Whether the lock is held (false only for a folder that cannot hold it).
   bool held() const { return lock_.has_value(); }
 
  private:

@@ -1,5 +1,7 @@
 #include "app/jsonfile/change_lock.h"
 
+#include <errno.h>
+
 #include <system_error>
 
 #include "platform/os/os_error.h"
@@ -10,7 +12,7 @@ std::filesystem::path lock_path(const std::filesystem::path& target) {
   return std::filesystem::path(target).replace_extension("lock");
 }
 
-std::expected<platform::os::FileLock, std::string> lock_for_change(
+std::expected<std::optional<platform::os::FileLock>, std::string> lock_for_change(
     const std::filesystem::path& target) {
   if (const std::filesystem::path dir = target.parent_path(); !dir.empty()) {
     std::error_code ec;
@@ -18,7 +20,10 @@ std::expected<platform::os::FileLock, std::string> lock_for_change(
     if (ec) return std::unexpected(platform::os::error_text(ec.value()));
   }
   auto lock = platform::os::FileLock::take(lock_path(target), platform::os::IfHeld::wait);
-  if (!lock) return std::unexpected(platform::os::error_text(lock.error()));
+  if (!lock) {
+    if (lock.error() == ENOLCK) return std::nullopt;
+    return std::unexpected(platform::os::error_text(lock.error()));
+  }
   return std::move(*lock);
 }
 

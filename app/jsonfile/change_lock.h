@@ -15,6 +15,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/os/file_lock.h"
@@ -25,10 +26,12 @@ namespace quandrel_lib::jsonfile {
 std::filesystem::path lock_path(const std::filesystem::path& target);
 
 // Creates the target's folder and its missing ancestors as the write does, then takes the
-// lock, waiting while another change holds it. Failures are texts, as the write's
-// (written_file.h): "Read-only file system (os error 30)", and "Invalid argument (os error
-// 22)" when a FIFO or device stands at the lock's path (never waited on).
-[[nodiscard]] std::expected<platform::os::FileLock, std::string> lock_for_change(
+// lock, waiting while another change holds it. On a file system that keeps no locks
+// (ENOLCK: an NFS mount without its lock service) nothing is held and the change goes on,
+// as it did before there was a lock. Failures are texts, as the write's (written_file.h):
+// "Read-only file system (os error 30)", and "Invalid argument (os error 22)" when a FIFO
+// or device stands at the lock's path (never waited on).
+[[nodiscard]] std::expected<std::optional<platform::os::FileLock>, std::string> lock_for_change(
     const std::filesystem::path& target);
 
 }  // namespace quandrel_lib::jsonfile
