@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <string>
 
 #include "platform/json/json.h"
 #include "platform/pool/pool.h"
 #include "store/store.h"
 #include "store/test_days.h"
+#include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
 namespace store {
@@ -73,6 +76,53 @@ TEST_F(ReadRange, AFailingDayFailsTheWholeJobWithItsOwnError) {
   auto got = store_.read_range_at(window(50), need_);
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error(), StoreError::io(bad, EISDIR));
+}
+
+// A stop set before the read: no day is begun, so even a damaged one stays as it is.
+TEST_F(ReadRange, AStopLeavesTheDaysNotBegunUnread) {
+  put_days(6);
+  const auto damaged = *store_.day_path(key_, kFirst + 2);
+  testing_support::damage_day_rows(damaged);
+  const std::string before = testing_support::read_file_text(damaged);
+  const std::atomic<bool> stop = true;
+  auto got = store_.read_range_at(window(6), need_, &stop);
+  ASSERT_TRUE(got.has_value()) << platform::json::to_text(got.error());
+  for (const auto& day : *got) EXPECT_TRUE(day.empty());
+  EXPECT_EQ(testing_support::read_file_text(damaged), before);
+
+  const std::atomic<bool> go = false;
+  EXPECT_FALSE(store_.read_range_at(window(6), need_, &go).has_value());  // read: damaged
+  EXPECT_FALSE(std::filesystem::exists(damaged));
+}
+
+// The size of a read, from the footers: a day of a bar a minute over the session, one
+// quote a bar and two expiries, written for max_dte 30, read for needs that keep less.
+TEST_F(ReadRange, TheSizeOfAReadComesFromTheFootersAndCountsTheMinutesANeedKeeps) {
+  std::filesystem::create_directories(*key_.dir(store_.root()));
+  std::vector<Snapshot> day;
+  for (std::uint16_t m = 570; m <= 960; ++m) {
+    day.push_back(store::test::bar(kFirst, m, {{5000, 1, 2, kFirst + m % 2}}));
+  }
+  ASSERT_TRUE(store_.write_range(key_, "SPX", kFirst, kFirst + 2, {kFirst + 30, 570, 960},
+                                 kFirst + 2, day));                  // days 2 and 3 empty
+  testing_support::damage_day_rows(*store_.day_path(key_, kFirst));  // the footer alone is read
+  const auto files = store_.day_files(key_, kFirst, kFirst + 2).value();
+  const struct {
+    ReadNeed need;
+    ReadSize size;
+  } cases[] = {
+      {{{30, 570, 960}, 0, 0, 1, false}, {1, 391, 391}},
+      {{{30, 570, 960}, 0, 0, 5, true}, {1, 79, 79}},     // 570, 575, ..., 960
+      {{{30, 600, 900}, 0, 0, 1, false}, {1, 301, 301}},  // narrowed to a shorter session
+      {{{30, 540, 1000}, 0, 0, 15, true}, {1, 27, 27}},   // 540 + 15k within 570..960
+      {{{0, 570, 960}, 0, 0, 1, false}, {1, 391, 391}},   // an expiry limit: every row counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.need.interval_minutes);
+    auto size = store_.read_size(files, c.need);
+    ASSERT_TRUE(size.has_value()) << platform::json::to_text(size.error());
+    EXPECT_EQ(*size, c.size);
+  }
 }
 
 }  // namespace

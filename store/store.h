@@ -14,17 +14,19 @@
 //   2. for every fetched day, key.dir(root) created, then write_range(... that one day ...),
 //      which answers whether the day was stored, so that a progress message can follow
 //      each handled day;
-//   3. read_range_at(day_files(key, first, last), need): the window read back in
-//      parallel, narrowed to the need's expiries and session and thinned to its interval.
+//   3. read_size(day_files(key, first, last), need): what the read-back will hold, from
+//      the footers, so that a window too large for memory is refused before it is read;
+//   4. read_range_at(those files, need, stop): the window read back in parallel, narrowed
+//      to the need's expiries and session and thinned to its interval, until stopped.
 //
 // A window costs what the series directory holds, not its length: presence and read-back
 // list the directory once and look only at the days that have a file, and missing days
 // come back as ranges. Any window of the 32-bit day numbers, 2^32 days wide, is answered so.
 //
-// Parallel jobs (missing_ranges, read_range_at, write_range) run on the process-wide pool
-// (platform/pool) and block the caller until they end; their results keep day order, and
-// the first failure recorded stops the remaining days and is the one answered, with no
-// partial result.
+// Parallel jobs (missing_ranges, read_size, read_range_at, write_range) run on the
+// process-wide pool (platform/pool) and block the caller until they end; their results keep
+// day order, and the first failure recorded stops the remaining days and is the one
+// answered, with no partial result.
 //
 // Thread safety: a Store is immutable; every function may run from any thread at the same
 // time as any other, also while a load writes (a reader sees each day's old or new file).
@@ -34,6 +36,7 @@
 // application's load lock).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -83,6 +86,15 @@ struct ReadNeed {
   double dividend_yield = 0;
   std::uint16_t interval_minutes = 1;
   bool thin = false;
+};
+
+// What reading a window back will hold, estimated from the day files' footers alone.
+struct ReadSize {
+  std::uint64_t files = 0;   // day files with rows to read
+  std::uint64_t bars = 0;    // snapshots kept
+  std::uint64_t quotes = 0;  // quotes kept
+
+  friend bool operator==(const ReadSize&, const ReadSize&) = default;
 };
 
 class Store {
@@ -146,9 +158,22 @@ class Store {
   // (open failures), `format` (a damaged reader set-up or batch, "column bid is missing or
   // mistyped", "minute 1500 is not a time of day", rows other than the metadata's quotes).
   // A day that fails with `format` is discarded (day/day_file.h), so the next load that
-  // asks for it finds it missing and pulls it again.
+  // asks for it finds it missing and pulls it again. Once `stop` (when given) reads true,
+  // the days not begun yet are not read and come back empty: a caller that set it takes
+  // the answer as incomplete.
   std::expected<std::vector<std::vector<engine::market::Snapshot>>, StoreError> read_range_at(
-      std::span<const DayPath> days, const ReadNeed& need) const;
+      std::span<const DayPath> days, const ReadNeed& need,
+      const std::atomic<bool>* stop = nullptr) const;
+
+  // What read_range_at(days, need) will hold, from each file's footer and metadata, read in
+  // parallel, no row read: the files with rows, and per file its rows (the footer's row
+  // count) and bars (the metadata's, at most one a row and 1440). Where the need keeps
+  // only some minutes (a narrower session, thinning), the bars kept are at most the
+  // minutes it keeps within the file's session, each counted at the file's average rows a
+  // bar; an expiry limit is taken to keep every row, as the footer cannot tell. Opening a
+  // file may discard it, as for a read. Errors: the open errors of read_range_at.
+  std::expected<ReadSize, StoreError> read_size(std::span<const DayPath> days,
+                                                const ReadNeed& need) const;
 
   // Stores the snapshots a vendor delivered for the days first..last of the series
   // (borrowed for the call). Snapshots dated outside the range are dropped. Each day is

@@ -22,4 +22,15 @@ void write_sparse_file(const std::filesystem::path& path, std::uintmax_t bytes) 
   std::filesystem::resize_file(path, bytes);
 }
 
+void overwrite_file_bytes(const std::filesystem::path& path, std::size_t offset,
+                          const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void damage_day_rows(const std::filesystem::path& path) {
+  overwrite_file_bytes(path, 4, std::string(16, '\xff'));  // after the leading "PAR1"
+}
+
 }  // namespace testing_support

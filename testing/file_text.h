@@ -1,6 +1,7 @@
 // Whole files as text, for tests that check what the program wrote or plant what it reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,5 +17,13 @@ void write_file_text(const std::filesystem::path& path, const std::string& text)
 // Replaces the file with `bytes` zero bytes that take no room on the disk (a sparse file),
 // for tests of files far larger than a reader may hold.
 void write_sparse_file(const std::filesystem::path& path, std::uintmax_t bytes);
+
+// Overwrites the bytes of the file from `offset` on with `bytes`, the rest left as it is.
+void overwrite_file_bytes(const std::filesystem::path& path, std::size_t offset,
+                          const std::string& bytes);
+
+// Makes a day file's rows unreadable while its footer still reads: the start of its first
+// column chunk overwritten, the footer at the file's end untouched.
+void damage_day_rows(const std::filesystem::path& path);
 
 }  // namespace testing_support
