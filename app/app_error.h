@@ -5,6 +5,11 @@
 //   underlying_mismatch  text: a run whose strategy trades another underlying
 //   no_source            none: a load from the cache alone that finds days missing
 //   cancelled            none: a load stopped through `cancel_load`
+//   no_quotes            {option_root, start, end}: a load whose window holds no quote at
+//                        all (the request's root as sent, its first and last day numbers)
+//   memory               {available_bytes, needed_bytes}: a load whose window does not fit
+//                        the memory the system can give (refused before it is read), or
+//                        whose read ran out of memory all the same
 //   request              text: the chain request's failed check, as validate() words it
 //   theta                thetadata::ThetaError: the ThetaData client during a load
 //   databento            databento::DatabentoError: the Databento client or the keyless
@@ -30,6 +35,7 @@
 // Plain values: copyable, comparable, safe to share read-only across threads.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <type_traits>
@@ -38,8 +44,10 @@
 #include "app/library/library_error.h"
 #include "app/settings/settings_error.h"
 #include "databento/error.h"
+#include "engine/market/timestamp.h"
 #include "engine/sim/backtest_error.h"
 #include "engine/sweep/sweep_error.h"
+#include "platform/json/record.h"
 #include "platform/json/tagged.h"
 #include "platform/json/value.h"
 #include "store/error.h"
@@ -62,6 +70,17 @@ struct NoSource {
 };
 struct Cancelled {
   friend bool operator==(const Cancelled&, const Cancelled&) = default;
+};
+struct NoQuotes {
+  std::string option_root;
+  engine::market::DayNumber start = 0;
+  engine::market::DayNumber end = 0;
+  friend bool operator==(const NoQuotes&, const NoQuotes&) = default;
+};
+struct Memory {
+  std::uint64_t available_bytes = 0;  // what the load could have had
+  std::uint64_t needed_bytes = 0;     // what the window was estimated to take
+  friend bool operator==(const Memory&, const Memory&) = default;
 };
 struct Request {
   std::string text;
@@ -88,6 +107,16 @@ constexpr auto json_declaration(std::type_identity<NoSource>) {
 constexpr auto json_declaration(std::type_identity<Cancelled>) {
   return platform::json::unit("AppError::Cancelled");
 }
+constexpr auto json_declaration(std::type_identity<NoQuotes>) {
+  using namespace platform::json;
+  return record<NoQuotes>("struct NoQuotes", required("option_root", &NoQuotes::option_root),
+                          required("start", &NoQuotes::start), required("end", &NoQuotes::end));
+}
+constexpr auto json_declaration(std::type_identity<Memory>) {
+  using namespace platform::json;
+  return record<Memory>("struct Memory", required("available_bytes", &Memory::available_bytes),
+                        required("needed_bytes", &Memory::needed_bytes));
+}
 constexpr auto json_declaration(std::type_identity<Request>) {
   return platform::json::transparent(&Request::text);
 }
@@ -102,10 +131,10 @@ constexpr auto json_declaration(std::type_identity<Internal>) {
 
 struct AppError
     : std::variant<app_error::NoChain, app_error::UnderlyingMismatch, app_error::NoSource,
-                   app_error::Cancelled, app_error::Request, thetadata::ThetaError,
-                   databento::DatabentoError, store::StoreError, engine::sim::BacktestError,
-                   engine::sweep::SweepError, library::LibraryError, settings::SettingsError,
-                   app_error::Save, app_error::Internal> {
+                   app_error::Cancelled, app_error::NoQuotes, app_error::Memory, app_error::Request,
+                   thetadata::ThetaError, databento::DatabentoError, store::StoreError,
+                   engine::sim::BacktestError, engine::sweep::SweepError, library::LibraryError,
+                   settings::SettingsError, app_error::Save, app_error::Internal> {
   using variant::variant;
 
   // The payload of one kind, or nullptr for another kind.
@@ -121,8 +150,9 @@ struct AppError
 constexpr auto json_declaration(std::type_identity<AppError>) {
   return platform::json::adjacently_tagged<AppError>(
       "AppError", "error", "detail",
-      {"no_chain", "underlying_mismatch", "no_source", "cancelled", "request", "theta", "databento",
-       "store", "backtest", "sweep", "library", "settings", "save", "internal"});
+      {"no_chain", "underlying_mismatch", "no_source", "cancelled", "no_quotes", "memory",
+       "request", "theta", "databento", "store", "backtest", "sweep", "library", "settings", "save",
+       "internal"});
 }
 
 // The error as the interface receives it (see the wire form above).

@@ -18,6 +18,14 @@ TEST(AppErrorWire, KindsWithoutPayloadHaveNoDetail) {
   EXPECT_EQ(wire_text(app_error::Cancelled{}), R"({"error":"cancelled"})");
 }
 
+TEST(AppErrorWire, TheLoadsRecordsTravelAsObjectsSortedByName) {
+  EXPECT_EQ(wire_text(app_error::NoQuotes{"SPXQ", 19786, 19787}),
+            R"({"detail":{"end":19787,"option_root":"SPXQ","start":19786},"error":"no_quotes"})");
+  EXPECT_EQ(wire_text(app_error::Memory{9'000'000'000, 14'000'000'000}),
+            R"({"detail":{"available_bytes":9000000000,"needed_bytes":14000000000},)"
+            R"("error":"memory"})");
+}
+
 TEST(AppErrorWire, TextPayloadsTravelExactlyAsRaised) {
   const std::pair<AppError, const char*> cases[] = {
       {app_error::Request{"end date precedes start date"},

@@ -10,9 +10,9 @@
 //               its window has been read back, so loads run one at a time, and a clear of
 //               the cache waits for it
 //   cancel      set by `cancel_load` without any lock, cleared by a load right after it
-//               takes the load lock, read by it around each batch and by its vendor
-//               source's transport and retry pauses, which stop at once; no ordering is
-//               implied
+//               takes the load lock, read by it around each batch, before each day it
+//               reads back, and by its vendor source's transport and retry pauses, which
+//               stop at once; no ordering is implied
 // Every member but the slot is shared and reference-counted, so that a command on the
 // blocking pool can keep its own reference for as long as it runs. The members never
 // change after construction; each carries its own synchronisation, and no lock of the

@@ -8,10 +8,13 @@
 // all required), `onProgress` a channel of the page. When the load returns its window,
 // the command summarises it (ChainSummary), puts the chain into the loaded-chain slot,
 // snapshots moved and never copied, and only then answers the summary, so a command sent
-// after the answer sees the new chain. Every successful load replaces the slot, one
-// whose window holds no bar included; a load that fails, is cancelled or throws leaves the
-// slot as it was, and answers the pipeline's error unchanged ("request", "no_source",
-// "cancelled", "store", "settings", "theta", "databento", or "internal").
+// after the answer sees the new chain. Every successful load replaces the slot (a window
+// without any quote is no success: "no_quotes"); a load that fails, is cancelled or throws
+// leaves the slot as it was, and answers the pipeline's error unchanged ("request",
+// "no_source", "cancelled", "no_quotes", "memory", "store", "settings", "theta",
+// "databento", or "internal"). The one exception: a window that fits in memory only
+// without the loaded chain has the slot emptied before its read-back (the pipeline tells
+// the page so on the channel), and then holds nothing if that load fails.
 //
 // Loads run one at a time (the load lock), but several commands may be in flight: the
 // slot takes a load's chain only when no later load's chain is in it, so the slot always

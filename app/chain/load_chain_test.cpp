@@ -144,15 +144,19 @@ TEST_F(LoadChain, APullAnswersItsSummaryAfterItsProgressAndBecomesTheLoadedChain
   EXPECT_EQ(platform::json::to_text(summary->source),
             R"({"pulled_from":{"vendor":"theta","version":"v3"},"days_cached":0,"days_pulled":2})");
 
-  // Progress: before the one batch, then after each day; all before the answer.
+  // Progress: before the one batch, then after each day, then before the read-back; all
+  // before the answer.
   const std::vector<std::string> log = host_.page()->log();
   const std::string channel = "message " + std::to_string(loading.channel) + " ";
-  ASSERT_EQ(log.size(), 4u);
+  const std::string pulling = R"(,"reading":null,"released_chain":false})";
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[0],
-            channel + R"({"days_done":0,"days_total":2,"date":)" + std::to_string(kJan3) + "}");
-  EXPECT_EQ(log[2],
-            channel + R"({"days_done":2,"days_total":2,"date":)" + std::to_string(kJan3 + 1) + "}");
-  EXPECT_TRUE(log[3].starts_with("answer ")) << log[3];
+            channel + R"({"days_done":0,"days_total":2,"date":)" + std::to_string(kJan3) + pulling);
+  EXPECT_EQ(log[2], channel + R"({"days_done":2,"days_total":2,"date":)" +
+                        std::to_string(kJan3 + 1) + pulling);
+  EXPECT_EQ(log[3], channel + R"({"days_done":2,"days_total":2,"date":)" + std::to_string(kJan3) +
+                        R"(,"reading":2,"released_chain":false})");
+  EXPECT_TRUE(log[4].starts_with("answer ")) << log[4];
 
   EXPECT_EQ(call("loaded_chain"), pulled);
 
@@ -164,7 +168,7 @@ TEST_F(LoadChain, APullAnswersItsSummaryAfterItsProgressAndBecomesTheLoadedChain
             R"({"pulled_from":null,"days_cached":2,"days_pulled":0})");
   again->source = summary->source;
   EXPECT_EQ(*again, *summary);
-  EXPECT_EQ(host_.page()->messages(loading.channel).size(), 3u);
+  EXPECT_EQ(host_.page()->messages(loading.channel).size(), 4u);
 }
 
 TEST_F(LoadChain, TheVersionOfAPullFollowsTheSourceAndAStockKeepsItsSymbol) {
@@ -177,21 +181,35 @@ TEST_F(LoadChain, TheVersionOfAPullFollowsTheSourceAndAStockKeepsItsSymbol) {
       << pulled.json;
 }
 
-TEST_F(LoadChain, AnEmptyWindowReplacesTheChainAndAFailureLeavesIt) {
+// A root the terminal has no data for loads no quote: an error naming the root and the
+// window, and the loaded chain stays, as after any failure. The days the terminal
+// answered as empty stay cached, listed without a trading day, until the series is
+// cleared.
+TEST_F(LoadChain, AWindowWithoutAQuoteIsAnErrorAndAFailureLeavesTheChain) {
   ASSERT_TRUE(load(kTheta3, window(kJan3, kJan3)).resolved);
-  // Two days with no expiration within two days: the terminal has no quotes for them.
-  const IpcAnswer empty = load(kTheta3, window(kJan3 + 30, kJan3 + 31));
-  ASSERT_TRUE(empty.resolved) << empty.json;
-  EXPECT_EQ(empty.json,
-            R"({"option_root":"SPXW","underlying":"SPX","bars":0,"quotes":0,"expiries":0,)"
-            R"("first":null,"last":null,"spot":null,"source":{"pulled_from":)"
-            R"({"vendor":"theta","version":"v3"},"days_cached":0,"days_pulled":2}})");
-  EXPECT_EQ(call("loaded_chain"), empty);
+  const IpcAnswer before = call("loaded_chain");
+  std::string spxq = window(kJan3 + 1, kJan3 + 2);
+  spxq.replace(spxq.find("SPXW"), 4, "SPXQ");
+  const IpcAnswer nothing{false, R"({"detail":{"end":)" + std::to_string(kJan3 + 2) +
+                                     R"(,"option_root":"SPXQ","start":)" +
+                                     std::to_string(kJan3 + 1) + R"(},"error":"no_quotes"})"};
+  EXPECT_EQ(load(kTheta3, spxq), nothing);
+  EXPECT_EQ(call("loaded_chain"), before);
+  const IpcAnswer usage = call("cache_usage");
+  EXPECT_NE(usage.json.find(R"({"key":{"option_root":"SPXQ","interval_minutes":30},)"
+                            R"("underlying":"SPX","days":2,"trading_days":0,"bars":0,)"),
+            std::string::npos)
+      << usage.json;
+  EXPECT_EQ(load(kCache, spxq), nothing);
+  EXPECT_EQ(
+      call("clear_cached_series", R"({"key":{"option_root":"SPXQ","interval_minutes":30}})").json,
+      "[" + usage.json.substr(usage.json.find(R"({"key":{"option_root":"SPXW")")));
+  EXPECT_EQ(load(kCache, spxq), (IpcAnswer{false, R"({"error":"no_source"})"}));
 
   EXPECT_EQ(load(kCache, window(kJan3, kJan3 + 9)), (IpcAnswer{false, R"({"error":"no_source"})"}));
   EXPECT_EQ(load(kTheta3, window(kJan3 + 1, kJan3)).json,
             R"({"detail":"end date precedes start date","error":"request"})");
-  EXPECT_EQ(call("loaded_chain"), empty);
+  EXPECT_EQ(call("loaded_chain"), before);
 }
 
 TEST_F(LoadChain, UnreadableArgumentsLoadNothing) {
@@ -379,12 +397,12 @@ TEST_F(LoadChain, ASaturdayMonthlyTradesAndSettlesOnItsLastTradingDay) {
 }
 
 TEST_F(LoadChain, ASweepFinishesOnTheChainItStartedWith) {
-  // The chain that replaces it comes from a cached day without quotes, whose load costs
+  // The chain that replaces it comes from a cached day of half-hour bars, whose load costs
   // a few milliseconds, while the sweep's 10,000 combinations run on five days of
   // one-minute bars of 41 strikes: on 8 cores the sweep outlasts that load some fifty
   // times over, so a machine with ten times the cores still leaves the load well behind.
-  const std::string empty_day = window(kJan3 + 30, kJan3 + 30);
-  ASSERT_TRUE(load(kTheta3, empty_day).resolved);
+  const std::string small_day = window(kJan3, kJan3);
+  ASSERT_TRUE(load(kTheta3, small_day).resolved);
   terminal_.market.strikes.clear();
   for (int i = 0; i <= 40; ++i) terminal_.market.strikes.push_back(4500 + 10.0 * i);
   const std::string index = R"({"kind":"index","symbol":"SPX"})";
@@ -414,7 +432,7 @@ TEST_F(LoadChain, ASweepFinishesOnTheChainItStartedWith) {
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_GE(first.use_count(), 3) << "the sweep never passed the gate";
-  const IpcAnswer replaced = load(kCache, empty_day);
+  const IpcAnswer replaced = load(kCache, small_day);
   ASSERT_TRUE(replaced.resolved) << replaced.json;
   EXPECT_EQ(call("loaded_chain"), replaced);
   // The slot has let go of the first chain; the run has not, unless it already ended.

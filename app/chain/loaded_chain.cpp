@@ -1,6 +1,7 @@
 #include "app/chain/loaded_chain.h"
 
 #include "app/chain/underlying_match.h"
+#include "platform/os/memory.h"
 
 namespace quandrel_lib {
 
@@ -9,9 +10,15 @@ LoadedChain LoadedChain::make(ChainSummary summary,
   std::string underlying_key = match_key(summary.underlying, false);
   std::string root_key = match_key(summary.option_root, false);
   const bool am = settles_am(summary.option_root);
-  return {std::move(summary),
-          std::make_shared<const std::vector<engine::market::Snapshot>>(std::move(snapshots)),
-          std::move(underlying_key), std::move(root_key), am};
+  // The allocator would keep the freed pages of a replaced chain for itself, and the next
+  // load would add a chain of its own on top.
+  std::shared_ptr<const std::vector<engine::market::Snapshot>> list(
+      new const std::vector<engine::market::Snapshot>(std::move(snapshots)),
+      [](const std::vector<engine::market::Snapshot>* freed) {
+        delete freed;
+        platform::os::return_free_memory();
+      });
+  return {std::move(summary), std::move(list), std::move(underlying_key), std::move(root_key), am};
 }
 
 std::optional<ChainSummary> ChainSlot::summary() const {
@@ -32,13 +39,24 @@ void ChainSlot::replace(LoadedChain chain, std::uint64_t load) {
   std::optional<LoadedChain> released(std::move(chain));
   {
     const std::lock_guard hold(mutex_);
-    if (load > load_) {
+    if (load >= load_) {
       chain_.swap(released);
       load_ = load;
     }
   }
   // `released` (the earlier chain, maybe millions of quotes, or the refused one) is freed
   // here, unlocked.
+}
+
+void ChainSlot::release(std::uint64_t load) {
+  std::optional<LoadedChain> released;
+  {
+    const std::lock_guard hold(mutex_);
+    if (load >= load_) {
+      chain_.swap(released);
+      load_ = load;
+    }
+  }
 }
 
 }  // namespace quandrel_lib

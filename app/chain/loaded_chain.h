@@ -3,7 +3,9 @@
 //
 // A LoadedChain's snapshots sit behind a shared, read-only list: a run takes its own
 // reference under the slot's lock and then runs without any lock, so replacing the chain
-// never disturbs a run, and the old list is freed when its last run ends.
+// never disturbs a run, and the old list is freed when its last run ends. Its memory then
+// goes back to the system at once (platform/os/memory.h), so that the program's resident
+// size follows the chain it holds, not the largest pair it ever held during a load.
 //
 // Thread safety: a LoadedChain is immutable once made and may be read from any thread.
 // Every member function of ChainSlot is thread-safe; its lock is held only to copy or
@@ -54,14 +56,21 @@ class ChainSlot {
   }
 
   // Holds `chain`, made by the load numbered `load`, from now on, unless the chain held
-  // came from a later load (a higher number): loads finish their commands in any order,
-  // and the slot must keep the newest. The chain it replaces is released after the lock.
+  // came from a later load (a higher number) or a later load released the slot: loads
+  // finish their commands in any order, and the slot must keep the newest. The chain it
+  // replaces is released after the lock.
   void replace(LoadedChain chain, std::uint64_t load);
+
+  // Empties the slot for the load numbered `load`, which needs the memory for its own
+  // window: from now on only that load or a later one fills it, so an earlier load's chain
+  // that finishes its command meanwhile is refused. The chain held is released after the
+  // lock; a run that holds its list keeps it until the run ends.
+  void release(std::uint64_t load);
 
  private:
   mutable std::mutex mutex_;
   std::optional<LoadedChain> chain_;
-  std::uint64_t load_ = 0;  // the number of the load whose chain is held
+  std::uint64_t load_ = 0;  // the number of the load whose chain is held, or that released it
 };
 
 }  // namespace quandrel_lib

@@ -41,6 +41,24 @@ TEST(ChainSlot, AReplacedChainLivesOnForItsRunsOnly) {
   EXPECT_EQ(slot.summary()->bars, 0u);
 }
 
+// A load that releases the slot to make room: an earlier load's chain that finishes its
+// command afterwards is refused, the releasing load's own fills it, and a run keeps what
+// it holds.
+TEST(ChainSlot, AReleaseEmptiesItForThatLoadOrALaterOne) {
+  ChainSlot slot;
+  slot.replace(chain("SPX", 4), 1);
+  std::shared_ptr<const std::vector<engine::market::Snapshot>> run;
+  slot.with_chain([&](const LoadedChain* held) { run = held->snapshots; });
+
+  slot.release(3);
+  EXPECT_EQ(slot.summary(), std::nullopt);
+  EXPECT_EQ(run->size(), 4u);
+  slot.replace(chain("NDX", 2), 2);
+  EXPECT_EQ(slot.summary(), std::nullopt);
+  slot.replace(chain("RUT", 3), 3);
+  EXPECT_EQ(slot.underlying(), "RUT");
+}
+
 TEST(LoadedChain, KeepsTheGatesKeysOfItsNames) {
   const LoadedChain spx =
       LoadedChain::make({.option_root = " spx ", .underlying = "Spx\xC3\x9F"}, {});

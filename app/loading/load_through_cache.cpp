@@ -4,13 +4,17 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "app/loading/chain_memory.h"
 #include "databento/eastern.h"
+#include "platform/os/memory.h"
 
 namespace quandrel_lib {
 
@@ -99,9 +103,9 @@ class MissingDays {
   std::int64_t next_ = 0;
 };
 
-// Yesterday in US Eastern time, by the clock as it reads now.
-DayNumber eastern_yesterday(const UtcClock& now_utc_seconds) {
-  const std::int64_t now = std::max<std::int64_t>(now_utc_seconds(), 0);
+// The day before the US Eastern day of `now_utc_seconds` (0 if earlier).
+DayNumber eastern_yesterday(std::int64_t now_utc_seconds) {
+  const std::int64_t now = std::max<std::int64_t>(now_utc_seconds, 0);
   return databento::eastern::eastern_from_utc_seconds(now).date - 1;
 }
 
@@ -114,40 +118,18 @@ std::expected<void, AppError> ensure_dir(const store::SeriesKey& key, const stor
   return {};
 }
 
-// Reads the window back from `key`, thinned when the request's interval is coarser. Only
-// the days with a file are read: a day without one holds nothing.
-std::expected<std::vector<Snapshot>, AppError> read_window(const store::Store& store,
-                                                           const store::SeriesKey& key,
-                                                           const feed::ChainRequest& request) {
-  auto paths = store.day_files(key, request.start, request.end);
-  if (!paths) return std::unexpected(std::move(paths.error()));
-  const store::ReadNeed need{
-      .need = {request.max_dte, request.session_start_minute, request.session_end_minute},
-      .rate = request.rate,
-      .dividend_yield = request.dividend_yield,
-      .interval_minutes = request.interval_minutes,
-      .thin = request.interval_minutes > key.interval_minutes,
-  };
-  auto days = store.read_range_at(*paths, need);
-  if (!days) return std::unexpected(std::move(days.error()));
-  std::size_t count = 0;
-  for (const auto& day : *days) count += day.size();
-  std::vector<Snapshot> joined;
-  joined.reserve(count);
-  for (auto& day : *days) std::move(day.begin(), day.end(), std::back_inserter(joined));
-  return joined;
-}
-
 class Load {
  public:
   Load(const ChainSource* source, const feed::ChainRequest& request, const store::Store& store,
-       std::atomic<bool>& cancel, const ProgressCallback& progress, const UtcClock& now)
+       std::atomic<bool>& cancel, const ProgressCallback& progress, const LoadSystem& system,
+       std::uint64_t number)
       : source_(source),
         request_(request),
         store_(store),
         cancel_(cancel),
         progress_(progress),
-        now_(now) {}
+        system_(system),
+        number_(number) {}
 
   std::expected<LoadedWindow, AppError> run() {
     if (auto valid = request_.validate(); !valid) {
@@ -158,13 +140,13 @@ class Load {
     const store::SeriesKey own{request_.option_root, request_.interval_minutes};
     auto own_missing = missing(own, need);
     if (!own_missing) return std::unexpected(std::move(own_missing.error()));
-    if (own_missing->empty()) return finish(own, 0);
+    if (own_missing->empty()) return finish(own, {});
     std::optional<std::vector<store::DayRange>> minute_missing;
     if (request_.interval_minutes != 1) {
       const store::SeriesKey minute{request_.option_root, 1};
       auto scanned = missing(minute, need);
       if (!scanned) return std::unexpected(std::move(scanned.error()));
-      if (scanned->empty()) return finish(minute, 0);
+      if (scanned->empty()) return finish(minute, {});
       minute_missing = std::move(*scanned);
     }
     if (source_ == nullptr) return std::unexpected(app_error::NoSource{});
@@ -196,6 +178,12 @@ class Load {
     return std::move(*ranges);
   }
 
+  // What a load pulled: the days handled, of the days it set out to pull.
+  struct Pulled {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+  };
+
   // Pulls and stores the missing days; answers how many were handled.
   //
   // A cancel stops the load within its batch: the source's transport abandons the
@@ -203,9 +191,9 @@ class Load {
   // (no partial day is ever delivered). Every day of the batch that did arrive whole is
   // still stored, and the load ends with "cancelled" rather than with the failures the
   // cancel caused.
-  std::expected<std::uint64_t, AppError> pull_days(const feed::ChainRequest& pull,
-                                                   const store::SeriesKey& key,
-                                                   const std::vector<store::DayRange>& ranges) {
+  std::expected<Pulled, AppError> pull_days(const feed::ChainRequest& pull,
+                                            const store::SeriesKey& key,
+                                            const std::vector<store::DayRange>& ranges) {
     std::uint64_t total = 0;
     for (const store::DayRange& range : ranges) {
       total += static_cast<std::uint64_t>(std::int64_t{range.last} - range.first + 1);
@@ -221,6 +209,10 @@ class Load {
       if (batch.empty()) break;
       send({done, total, batch.front()});
       if (cancelled()) return std::unexpected(app_error::Cancelled{});
+      // Which days are over is fixed as the fetches begin: a day fetched before its
+      // session ended is incomplete, however late it is stored.
+      std::vector<DayNumber> cutoffs;
+      for (std::size_t i = 0; i < batch.size(); ++i) cutoffs.push_back(eastern_yesterday(now()));
       auto outcomes = fetch_batch(*source_, pull, batch);
       if (!outcomes) return std::unexpected(std::move(outcomes.error()));
       bool lost_to_cancel = false;
@@ -231,7 +223,7 @@ class Load {
           lost_to_cancel = true;
           continue;
         }
-        if (auto stored = store_day(pull, key, batch[i], *outcome); !stored) {
+        if (auto stored = store_day(pull, key, batch[i], cutoffs[i], *outcome); !stored) {
           return std::unexpected(std::move(stored.error()));
         }
         ++done;
@@ -239,15 +231,14 @@ class Load {
       }
       if (lost_to_cancel) return std::unexpected(app_error::Cancelled{});
     }
-    return done;
+    return Pulled{done, total};
   }
 
   bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
 
   std::expected<void, AppError> store_day(const feed::ChainRequest& pull,
                                           const store::SeriesKey& key, DayNumber day,
-                                          const FetchedDay& fetched) const {
-    DayNumber cutoff = eastern_yesterday(now_);
+                                          DayNumber cutoff, const FetchedDay& fetched) const {
     // A day cut short is kept only when complete, as if it were today.
     if (fetched.clamped) cutoff = std::min(cutoff, static_cast<DayNumber>(std::int64_t{day} - 1));
     if (auto dir = ensure_dir(key, store_); !dir) return dir;
@@ -259,14 +250,88 @@ class Load {
     return {};
   }
 
-  std::expected<LoadedWindow, AppError> finish(const store::SeriesKey& key, std::uint64_t pulled) {
-    auto snapshots = read_window(store_, key, request_);
+  // Reads the window back from `key`, thinned when the request's interval is coarser,
+  // once it is known to fit in memory. Only the days with a file are read: a day without
+  // one holds nothing.
+  std::expected<LoadedWindow, AppError> finish(const store::SeriesKey& key, Pulled pulled) {
+    auto paths = store_.day_files(key, request_.start, request_.end);
+    if (!paths) return std::unexpected(std::move(paths.error()));
+    const store::ReadNeed need{
+        .need = {request_.max_dte, request_.session_start_minute, request_.session_end_minute},
+        .rate = request_.rate,
+        .dividend_yield = request_.dividend_yield,
+        .interval_minutes = request_.interval_minutes,
+        .thin = request_.interval_minutes > key.interval_minutes,
+    };
+    auto size = store_.read_size(*paths, need);
+    if (!size) return std::unexpected(std::move(size.error()));
+    const std::uint64_t needed = chain_bytes(size->quotes, size->bars);
+    auto released = make_room(needed);
+    if (!released) return std::unexpected(std::move(released.error()));
+    send({.days_done = pulled.done,
+          .days_total = pulled.total,
+          .date = request_.start,
+          .reading = size->files,
+          .released_chain = *released});
+
+    auto snapshots = read_back(*paths, need, needed);
     if (!snapshots) return std::unexpected(std::move(snapshots.error()));
+    if (snapshots->empty()) {  // every snapshot read holds a quote
+      return std::unexpected(
+          app_error::NoQuotes{request_.option_root, request_.start, request_.end});
+    }
     LoadSource source;
-    if (source_ != nullptr && pulled > 0) source.pulled_from = source_->vendor();
-    source.days_pulled = pulled;
-    source.days_cached = request_.window_days() - pulled;
+    if (source_ != nullptr && pulled.done > 0) source.pulled_from = source_->vendor();
+    source.days_pulled = pulled.done;
+    source.days_cached = request_.window_days() - pulled.done;
     return LoadedWindow{std::move(*snapshots), std::move(source)};
+  }
+
+  std::uint64_t available_memory() const {
+    return system_.available_memory ? system_.available_memory() : platform::os::available_memory();
+  }
+
+  // Makes room for a window of `needed` bytes: answers whether the loaded chain had to go,
+  // or "memory" when the window does not fit even without it.
+  std::expected<bool, AppError> make_room(std::uint64_t needed) const {
+    const std::uint64_t available = available_memory();
+    if (needed <= available) return false;
+    const std::uint64_t held = system_.held.bytes ? system_.held.bytes() : 0;
+    const std::uint64_t without_chain =
+        available + std::min(held, std::numeric_limits<std::uint64_t>::max() - available);
+    if (needed > without_chain || held == 0 || !system_.held.release) {
+      return std::unexpected(app_error::Memory{without_chain, needed});
+    }
+    // Its memory goes back to the system as it is freed, unless a run still holds it.
+    system_.held.release(number_);
+    return true;
+  }
+
+  // The window's days read in parallel and joined in day order; a cancel stops the read
+  // before its next day.
+  std::expected<std::vector<Snapshot>, AppError> read_back(std::span<const store::DayPath> paths,
+                                                           const store::ReadNeed& need,
+                                                           std::uint64_t needed) const {
+    try {
+      auto days = store_.read_range_at(paths, need, &cancel_);
+      if (cancelled()) return std::unexpected(app_error::Cancelled{});
+      // TODO(store memory kind): store::StoreError's kind for an allocation failure inside
+      // a read, once it is on main, maps here to app_error::Memory{available_memory(),
+      // needed}, as std::bad_alloc does below; every other store error stands as it is.
+      if (!days) return std::unexpected(std::move(days.error()));
+      std::size_t count = 0;
+      for (const auto& day : *days) count += day.size();
+      std::vector<Snapshot> joined;
+      joined.reserve(count);
+      for (auto& day : *days) std::move(day.begin(), day.end(), std::back_inserter(joined));
+      return joined;
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(app_error::Memory{available_memory(), needed});
+    }
+  }
+
+  std::int64_t now() const {
+    return system_.now_utc_seconds ? system_.now_utc_seconds() : system_utc_seconds();
   }
 
   // A message the page cannot take is lost; the load goes on.
@@ -283,7 +348,8 @@ class Load {
   const store::Store& store_;
   std::atomic<bool>& cancel_;
   const ProgressCallback& progress_;
-  const UtcClock& now_;
+  const LoadSystem& system_;
+  const std::uint64_t number_;
 };
 
 }  // namespace
@@ -297,14 +363,14 @@ std::int64_t system_utc_seconds() {
 std::expected<LoadedWindow, AppError> load_through_cache(
     const ChainSource* source, const feed::ChainRequest& request, const store::Store& store,
     std::mutex& load_lock, std::atomic<bool>& cancel, const ProgressCallback& progress,
-    const UtcClock& now_utc_seconds) {
+    const LoadSystem& system) {
   try {
     const std::lock_guard hold(load_lock);
     // Taken under the lock, so loads of one lock are numbered in the order they hold it.
     static std::atomic<std::uint64_t> loads = 0;
     const std::uint64_t number = ++loads;
     cancel.store(false, std::memory_order_relaxed);
-    auto loaded = Load(source, request, store, cancel, progress, now_utc_seconds).run();
+    auto loaded = Load(source, request, store, cancel, progress, system, number).run();
     if (loaded) loaded->load = number;
     return loaded;
   } catch (...) {

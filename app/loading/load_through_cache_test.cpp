@@ -4,19 +4,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "app/loading/chain_memory.h"
 #include "app/loading/keyless_databento.h"
 #include "databento/error.h"
 #include "platform/json/json.h"
+#include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
 namespace quandrel_lib {
@@ -111,7 +116,17 @@ class LoadThroughCache : public ::testing::Test {
                                              const feed::ChainRequest& request) {
     return load_through_cache(
         source, request, store_, lock_, cancel_,
-        [this](const LoadProgress& message) { messages_.push_back(message); }, [] { return kNow; });
+        [this](const LoadProgress& message) {
+          messages_.push_back(message);
+          if (on_message_) on_message_(message);
+        },
+        system_);
+  }
+
+  // The message sent before the read-back of `request`, which reads `files` day files.
+  static LoadProgress reading(const feed::ChainRequest& request, std::uint64_t files,
+                              std::uint64_t done = 0, std::uint64_t total = 0) {
+    return {.days_done = done, .days_total = total, .date = request.start, .reading = files};
   }
 
   // The days of the 1-minute series still missing for `request`'s need.
@@ -128,9 +143,20 @@ class LoadThroughCache : public ::testing::Test {
   std::mutex lock_;
   std::atomic<bool> cancel_ = false;
   std::vector<LoadProgress> messages_;
+  std::function<void(const LoadProgress&)> on_message_;
+  // The clock, plenty of memory, and a loaded chain of `held_` bytes that `released_` says
+  // which load let go of.
+  std::atomic<std::int64_t> now_ = kNow;
+  std::uint64_t free_ = std::uint64_t{1} << 40;
+  std::uint64_t held_ = 0;
+  std::optional<std::uint64_t> released_;
+  LoadSystem system_{.now_utc_seconds = [this] { return now_.load(); },
+                     .available_memory = [this] { return free_; },
+                     .held = {.bytes = [this] { return held_; },
+                              .release = [this](std::uint64_t load) { released_ = load; }}};
 };
 
-TEST_F(LoadThroughCache, CachedWindowMakesNoSourceCallAndSendsNoMessage) {
+TEST_F(LoadThroughCache, CachedWindowMakesNoSourceCallAndSendsOnlyTheReadBacksMessage) {
   ScriptedSource first;
   ASSERT_TRUE(load(&first, window(kFirst, kFirst + 2)));
   messages_.clear();
@@ -145,7 +171,10 @@ TEST_F(LoadThroughCache, CachedWindowMakesNoSourceCallAndSendsNoMessage) {
     EXPECT_EQ(loaded->snapshots.front().rate, 0.04);
   }
   EXPECT_EQ(second.calls(), 0u);
-  EXPECT_TRUE(messages_.empty());
+  const LoadProgress read = reading(window(kFirst, kFirst + 2), 3);
+  EXPECT_EQ(messages_, (std::vector<LoadProgress>{read, read}));
+  EXPECT_EQ(platform::json::to_text(read),
+            R"({"days_done":0,"days_total":0,"date":19900,"reading":3,"released_chain":false})");
 }
 
 TEST_F(LoadThroughCache, CoarserRequestIsServedThinnedFromTheOneMinuteSeries) {
@@ -176,9 +205,11 @@ TEST_F(LoadThroughCache, TwentyDaysEightInFlightSendTwentyThreeMessagesInOrder) 
     if (done % 8 == 0) expected.push_back({done, 20, kFirst + static_cast<DayNumber>(done)});
     expected.push_back({done + 1, 20, kFirst + static_cast<DayNumber>(done)});
   }
+  expected.push_back(reading(window(kFirst, kFirst + 19), 20, 20, 20));
   EXPECT_EQ(messages_, expected);
-  EXPECT_EQ(platform::json::to_text(messages_.front()),
-            R"({"days_done":0,"days_total":20,"date":19900})");
+  EXPECT_EQ(
+      platform::json::to_text(messages_.front()),
+      R"({"days_done":0,"days_total":20,"date":19900,"reading":null,"released_chain":false})");
   EXPECT_EQ(source.can_pull_days, std::vector<std::uint64_t>{20});
   EXPECT_EQ(source.vendor_calls, 1);
   EXPECT_EQ(
@@ -240,23 +271,45 @@ TEST_F(LoadThroughCache, ACancelCuttingADayOffKeepsTheBatchsWholeDaysAndAnswersC
   messages_.clear();
   auto loaded = load(&next, window(kFirst, kFirst + 11));
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(next.fetched(), (std::set<DayNumber>{kFirst + 2, kFirst + 8, kFirst + 9, kFirst + 10,
-                                                 kFirst + 11}));
+  EXPECT_EQ(next.fetched(),
+            (std::set<DayNumber>{kFirst + 2, kFirst + 8, kFirst + 9, kFirst + 10, kFirst + 11}));
   EXPECT_EQ(messages_.front(), (LoadProgress{0, 5, kFirst + 2}));
-  EXPECT_EQ(messages_.back(), (LoadProgress{5, 5, kFirst + 11}));
+  ASSERT_GE(messages_.size(), 2u);
+  EXPECT_EQ(messages_[messages_.size() - 2], (LoadProgress{5, 5, kFirst + 11}));
+  EXPECT_EQ(messages_.back(), reading(window(kFirst, kFirst + 11), 12, 5, 5));
   EXPECT_EQ(loaded->source.days_cached, 7u);
 }
 
-// A cancel that cuts nothing off lets its batch finish; after the last batch the load is
-// done.
-TEST_F(LoadThroughCache, ACancelThatCutsNothingOffLetsTheLastBatchFinishTheLoad) {
+// A cancel that cuts nothing off lets its batch finish and every day be stored; the
+// read-back then sees it, and the next load pulls nothing.
+TEST_F(LoadThroughCache, ACancelDuringTheLastBatchEndsTheLoadAtTheReadBack) {
   ScriptedSource source(8, [this](DayNumber day) -> std::expected<FetchedDay, AppError> {
     if (day == kFirst + 3) cancel_ = true;
     return FetchedDay{bars(day, 950, 960)};
   });
-  auto loaded = load(&source, window(kFirst, kFirst + 7));
-  ASSERT_TRUE(loaded);
-  EXPECT_EQ(loaded->source.days_pulled, 8u);
+  EXPECT_EQ(load(&source, window(kFirst, kFirst + 7)).error(), AppError(app_error::Cancelled{}));
+  EXPECT_EQ(messages_.back(), reading(window(kFirst, kFirst + 7), 8, 8, 8));
+  EXPECT_TRUE(missing(window(kFirst, kFirst + 7)).empty());
+}
+
+// The read-back reads the flag before each day: a cancel as it begins answers
+// "cancelled", and no day is read, so a day whose rows are damaged stays as it is (a read
+// would discard it).
+TEST_F(LoadThroughCache, ACancelDuringTheReadBackAnswersCancelledAndChangesNoDay) {
+  ScriptedSource source;
+  const feed::ChainRequest month = window(kFirst, kFirst + 29);
+  ASSERT_TRUE(load(&source, month));
+  const std::filesystem::path damaged = store_.day_path({"SPXW", 1}, kFirst + 17).value();
+  testing_support::damage_day_rows(damaged);
+  const std::string before = testing_support::read_file_text(damaged);
+  messages_.clear();
+  on_message_ = [this](const LoadProgress& message) {
+    if (message.reading) cancel_ = true;
+  };
+  EXPECT_EQ(load(nullptr, month).error(), AppError(app_error::Cancelled{}));
+  EXPECT_EQ(messages_, std::vector<LoadProgress>{reading(month, 30)});
+  EXPECT_EQ(testing_support::read_file_text(damaged), before);
+  EXPECT_TRUE(missing(month).empty());
 }
 
 TEST_F(LoadThroughCache, EmptyPastDayIsKeptButUnfinishedAndClampedDaysAreNot) {
@@ -281,14 +334,111 @@ TEST_F(LoadThroughCache, EmptyPastDayIsKeptButUnfinishedAndClampedDaysAreNot) {
     ScriptedSource source(8, [&](DayNumber day) -> std::expected<FetchedDay, AppError> {
       return FetchedDay{by_day.at(day)->snapshots, by_day.at(day)->clamped};
     });
+    messages_.clear();
     auto loaded = load(&source, window(c.day, c.day));
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->source.days_pulled, 1u);
-    EXPECT_EQ(messages_.back(), (LoadProgress{1, 1, c.day}));
+    // A window without a quote is no chain: the day is kept all the same.
+    const AppError nothing = app_error::NoQuotes{"SPXW", c.day, c.day};
+    if (c.snapshots.empty() || !c.kept) {
+      EXPECT_EQ(loaded.error(), nothing);
+    } else {
+      ASSERT_TRUE(loaded);
+      EXPECT_EQ(loaded->source.days_pulled, 1u);
+    }
+    EXPECT_EQ(messages_,
+              (std::vector<LoadProgress>{
+                  {0, 1, c.day},
+                  {1, 1, c.day},
+                  reading(window(c.day, c.day), c.kept && !c.snapshots.empty() ? 1u : 0u, 1, 1)}));
 
     ScriptedSource again;
-    ASSERT_TRUE(load(&again, window(c.day, c.day)));
+    (void)load(&again, window(c.day, c.day));
     EXPECT_EQ(again.fetched().size(), c.kept ? 0u : 1u);
+  }
+}
+
+// A day is complete by the clock of its fetch's start: one fetched at noon Eastern,
+// whose bars end at 15:55, is not kept though it is stored after Eastern midnight.
+TEST_F(LoadThroughCache, ADayFetchedBeforeItsSessionEndedIsNotKeptWhenStoredAfterMidnight) {
+  const std::int64_t noon = std::int64_t{kToday} * 86400 + 16 * 3600;               // 12:00 EDT
+  const std::int64_t after_midnight = std::int64_t{kToday + 1} * 86400 + 5 * 3600;  // 01:00 EDT
+  now_ = noon;
+  ScriptedSource source(8, [&](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    now_ = after_midnight;  // a suspend, or a clock step, while the day is fetched
+    return FetchedDay{bars(day, 950, 955)};
+  });
+  auto loaded = load(&source, window(kToday, kToday));
+  EXPECT_EQ(loaded.error(), AppError(app_error::NoQuotes{"SPXW", kToday, kToday}));
+  EXPECT_EQ(missing(window(kToday, kToday)), (std::vector<store::DayRange>{{kToday, kToday}}));
+
+  // Fetched once the day is over, the same bars are the day as it was: kept.
+  ScriptedSource later(8, [&](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    return FetchedDay{bars(day, 950, 955)};
+  });
+  ASSERT_TRUE(load(&later, window(kToday, kToday)));
+  EXPECT_TRUE(missing(window(kToday, kToday)).empty());
+}
+
+// A window whose days all came back without a quote answers "no_quotes", pulled or from
+// the cache: the empty days stay cached and are not asked for again.
+TEST_F(LoadThroughCache, AWindowWithoutAnyQuoteIsNoQuotesAndItsEmptyDaysStayCached) {
+  ScriptedSource empty(
+      8, [](DayNumber) -> std::expected<FetchedDay, AppError> { return FetchedDay{}; });
+  const AppError nothing = app_error::NoQuotes{"SPXW", kFirst, kFirst + 1};
+  EXPECT_EQ(load(&empty, window(kFirst, kFirst + 1)).error(), nothing);
+  EXPECT_TRUE(missing(window(kFirst, kFirst + 1)).empty());
+  EXPECT_EQ(load(nullptr, window(kFirst, kFirst + 1)).error(), nothing);
+  EXPECT_EQ(empty.fetched().size(), 2u);
+}
+
+// A window is sized from its footers before it is read. Above the memory free, and above
+// it with the loaded chain's too, it is refused at once: no day read (a day whose rows are
+// damaged stays as it is, where a read would discard it), no message, nothing let go.
+TEST_F(LoadThroughCache, AWindowAboveTheFreeMemoryIsRefusedBeforeAnyDayIsRead) {
+  ScriptedSource source;
+  const feed::ChainRequest week = window(kFirst, kFirst + 6);
+  ASSERT_TRUE(load(&source, week));
+  const std::uint64_t needed = chain_bytes(7 * 11, 7 * 11);  // 7 days of 11 bars of 1 quote
+  const std::filesystem::path damaged = store_.day_path({"SPXW", 1}, kFirst + 3).value();
+  testing_support::damage_day_rows(damaged);
+  const std::string before = testing_support::read_file_text(damaged);
+  const struct {
+    std::uint64_t free, held;
+  } cases[] = {{needed - 1, 0}, {needed / 2, needed / 4}, {0, needed - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.free);
+    free_ = c.free;
+    held_ = c.held;
+    messages_.clear();
+    EXPECT_EQ(load(nullptr, week).error(), AppError(app_error::Memory{c.free + c.held, needed}));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(released_, std::nullopt);
+    EXPECT_EQ(testing_support::read_file_text(damaged), before);
+  }
+  free_ = needed;  // just enough: the day is read, and found damaged
+  EXPECT_TRUE(std::holds_alternative<store::StoreError>(load(nullptr, week).error()));
+  EXPECT_FALSE(std::filesystem::exists(damaged));
+}
+
+// A window that fits only without the loaded chain has it let go before the read-back,
+// and says so in the read-back's message; one that fits beside it keeps it.
+TEST_F(LoadThroughCache, AWindowThatFitsOnlyWithoutTheLoadedChainHasItReleasedFirst) {
+  ScriptedSource source;
+  const feed::ChainRequest week = window(kFirst, kFirst + 6);
+  ASSERT_TRUE(load(&source, week));
+  const std::uint64_t needed = chain_bytes(7 * 11, 7 * 11);
+  held_ = 1;
+  for (const bool fits : {true, false}) {
+    SCOPED_TRACE(fits);
+    free_ = fits ? needed : needed - 1;
+    messages_.clear();
+    released_.reset();
+    auto loaded = load(nullptr, week);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->snapshots.size(), 7u * 11);
+    LoadProgress read = reading(week, 7);
+    read.released_chain = !fits;
+    EXPECT_EQ(messages_, std::vector<LoadProgress>{read});
+    EXPECT_EQ(released_, fits ? std::nullopt : std::optional(loaded->load));
   }
 }
 
@@ -330,13 +480,12 @@ TEST_F(LoadThroughCache, SecondLoadWaitsForTheFirst) {
   });
   ScriptedSource second;
   auto first_load = std::async(std::launch::async, [&] {
-    return load_through_cache(&slow, window(kFirst, kFirst), store_, lock_, cancel_, {},
-                              [] { return kNow; });
+    return load_through_cache(&slow, window(kFirst, kFirst), store_, lock_, cancel_, {}, system_);
   });
   fetching.get_future().wait();
   auto second_load = std::async(std::launch::async, [&] {
     return load_through_cache(&second, window(kFirst, kFirst + 1), store_, lock_, cancel_, {},
-                              [] { return kNow; });
+                              system_);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(second.cache_pull_calls, 0);
@@ -367,8 +516,12 @@ TEST(ProgressOn, WritesCompactJsonOnTheChannel) {
     std::vector<std::string> texts;
   } channel;
   progress_on(channel)({3, 20, 19782});
-  EXPECT_EQ(channel.texts,
-            std::vector<std::string>{R"({"days_done":3,"days_total":20,"date":19782})"});
+  progress_on(channel)({20, 20, 19782, 352, true});
+  EXPECT_EQ(
+      channel.texts,
+      (std::vector<std::string>{
+          R"({"days_done":3,"days_total":20,"date":19782,"reading":null,"released_chain":false})",
+          R"({"days_done":20,"days_total":20,"date":19782,"reading":352,"released_chain":true})"}));
 }
 
 }  // namespace

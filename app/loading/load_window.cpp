@@ -27,8 +27,8 @@ struct Builder {
     auto stored = settings.read();
     if (!stored) return std::unexpected(AppError(std::move(stored.error())));
     if (!stored->databento_key) return std::make_unique<KeylessDatabento>();
-    return std::make_unique<DatabentoSource>(std::move(*stored->databento_key),
-                                             addresses.databento, stop);
+    return std::make_unique<DatabentoSource>(std::move(*stored->databento_key), addresses.databento,
+                                             stop);
   }
 };
 
@@ -41,18 +41,15 @@ std::expected<std::unique_ptr<const ChainSource>, AppError> chain_source_for(
                     static_cast<const Source::variant&>(choice));
 }
 
-std::expected<LoadedWindow, AppError> load_window(const Source& choice,
-                                                  const feed::ChainRequest& request,
-                                                  const AppState& state,
-                                                  const ProgressCallback& progress,
-                                                  const VendorAddresses& addresses,
-                                                  const UtcClock& now_utc_seconds) {
-  auto source = chain_source_for(choice, *state.settings, addresses,
-                                 feed::http::StopSignal(*state.cancel));
+std::expected<LoadedWindow, AppError> load_window(
+    const Source& choice, const feed::ChainRequest& request, const AppState& state,
+    const ProgressCallback& progress, const VendorAddresses& addresses, const LoadSystem& system) {
+  auto source =
+      chain_source_for(choice, *state.settings, addresses, feed::http::StopSignal(*state.cancel));
   if (!source) return std::unexpected(std::move(source.error()));
   const store::Store store(*state.store_root);
   return load_through_cache(source->get(), request, store, *state.load_lock, *state.cancel,
-                            progress, now_utc_seconds);
+                            progress, system);
 }
 
 }  // namespace quandrel_lib

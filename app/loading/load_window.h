@@ -28,8 +28,8 @@
 #include "app/loading/chain_source.h"
 #include "app/loading/load_progress.h"
 #include "app/loading/load_through_cache.h"
-#include "app/settings/settings.h"
 #include "app/loading/source.h"
+#include "app/settings/settings.h"
 #include "databento/client.h"
 #include "feed/chain_request.h"
 #include "feed/http/stop_signal.h"
@@ -49,16 +49,19 @@ struct VendorAddresses {
 // its failure is the error kind "settings". Sends no request. A vendor source stops its
 // requests and retry pauses once `stop` is raised.
 std::expected<std::unique_ptr<const ChainSource>, AppError> chain_source_for(
-    const Source& choice, const settings::Settings& settings,
-    const VendorAddresses& addresses = {}, feed::http::StopSignal stop = {});
+    const Source& choice, const settings::Settings& settings, const VendorAddresses& addresses = {},
+    feed::http::StopSignal stop = {});
 
 // One whole load of `request` from `choice` through `state`'s cache, load lock and cancel
-// flag, with its progress on `progress`. The vendor source stops with the cancel flag: a
-// cancel abandons the requests under way (load_through_cache.h). Errors: "settings" (above), else those of
-// load_through_cache. Borrows everything for the call.
-std::expected<LoadedWindow, AppError> load_window(
-    const Source& choice, const feed::ChainRequest& request, const AppState& state,
-    const ProgressCallback& progress, const VendorAddresses& addresses = {},
-    const UtcClock& now_utc_seconds = system_utc_seconds);
+// flag, with its progress on `progress` and `system`'s clock, memory and loaded chain
+// (load_through_cache.h). The vendor source stops with the cancel flag: a cancel abandons
+// the requests under way. Errors: "settings" (above), else those of load_through_cache.
+// Borrows everything for the call.
+std::expected<LoadedWindow, AppError> load_window(const Source& choice,
+                                                  const feed::ChainRequest& request,
+                                                  const AppState& state,
+                                                  const ProgressCallback& progress,
+                                                  const VendorAddresses& addresses = {},
+                                                  const LoadSystem& system = {});
 
 }  // namespace quandrel_lib

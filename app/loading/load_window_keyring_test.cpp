@@ -316,9 +316,11 @@ TEST_F(DatabentoLoad, ThroughTheHandlerTheStoredKeyLoadsTheChain) {
   EXPECT_EQ(summary->expiries, 1u);
   EXPECT_EQ(platform::json::to_text(summary->source),
             R"({"pulled_from":{"vendor":"databento"},"days_cached":0,"days_pulled":1})");
-  ASSERT_EQ(progress.size(), 2u);  // before the batch and after its one day
-  EXPECT_EQ(progress.back(),
-            R"({"days_done":1,"days_total":1,"date":)" + std::to_string(kMar7) + "}");
+  ASSERT_EQ(progress.size(), 3u);  // before the batch, after its one day, before the read
+  EXPECT_EQ(progress[1], R"({"days_done":1,"days_total":1,"date":)" + std::to_string(kMar7) +
+                             R"(,"reading":null,"released_chain":false})");
+  EXPECT_EQ(progress[2], R"({"days_done":1,"days_total":1,"date":)" + std::to_string(kMar7) +
+                             R"(,"reading":1,"released_chain":false})");
   EXPECT_EQ(host.call("loaded_chain"), loaded);
 
   ASSERT_TRUE(platform::credentials::write(settings::kDatabentoKeyEntry, "db-other-key"));

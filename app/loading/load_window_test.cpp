@@ -73,7 +73,7 @@ TEST_F(LoadWindow, ThetaDataPullsIntoTheCacheWhichTheCacheChoiceThenServes) {
   EXPECT_EQ(pulled->snapshots.size(), 2u * 14);
   EXPECT_EQ(pulled->snapshots.front().quotes.size(), 12u);  // 3 expiries, 2 strikes, 2 rights
   EXPECT_EQ(pulled->snapshots.back().quotes.size(), 8u);
-  EXPECT_EQ(messages_.size(), 3u);  // one batch: before it, then after each day
+  EXPECT_EQ(messages_.size(), 4u);  // one batch: before it, after each day, before the read
   EXPECT_TRUE(std::filesystem::exists(day_file("20240103.parquet")));
   EXPECT_TRUE(std::filesystem::exists(day_file("20240104.parquet")));
 
@@ -85,7 +85,7 @@ TEST_F(LoadWindow, ThetaDataPullsIntoTheCacheWhichTheCacheChoiceThenServes) {
             R"({"pulled_from":null,"days_cached":2,"days_pulled":0})");
   EXPECT_EQ(testing_support::chain_text(cached->snapshots, kJan3),
             testing_support::chain_text(pulled->snapshots, kJan3));
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(messages_, (std::vector<LoadProgress>{{.date = kJan3, .reading = 2}}));
   EXPECT_GT(cached->load, pulled->load);  // numbered in the order they held the load lock
 
   auto longer = load(source::Cache{}, window(kJan3 + 2));

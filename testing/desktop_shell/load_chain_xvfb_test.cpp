@@ -71,9 +71,16 @@ TEST(LoadChainInTheWindow, ProgressArrivesBeforeTheAnswerAndTheChainReadsBack) {
   const auto seen = platform::json::from_text<std::string>(*result);
   ASSERT_TRUE(seen) << *result;
   const std::string day = std::to_string(kJan3 + 1);
-  EXPECT_EQ(*seen, R"({"seen":2,"progress":[{"days_done":0,"days_total":1,"date":)" + day +
-                       R"(},{"days_done":1,"days_total":1,"date":)" + day +
-                       R"(}],"same":true,"source":{"pulled_from":{"vendor":"theta",)"
+  const std::string first = std::to_string(kJan3);
+  EXPECT_EQ(*seen, R"({"seen":3,"progress":[{"days_done":0,"days_total":1,"date":)" + day +
+                       R"(,"reading":null,"released_chain":false},)"
+                       R"({"days_done":1,"days_total":1,"date":)" +
+                       day +
+                       R"(,"reading":null,"released_chain":false},)"
+                       R"({"days_done":1,"days_total":1,"date":)" +
+                       first +
+                       R"(,"reading":2,"released_chain":false}],"same":true,)"
+                       R"("source":{"pulled_from":{"vendor":"theta",)"
                        R"("version":"v3"},"days_cached":1,"days_pulled":1},"bars":28,)"
                        R"("expiries":3})");
 }
