@@ -34,26 +34,28 @@ using engine::market::DayNumber;
 
 const DayNumber kFirst = engine::market::days_from_civil(2024, 3, 4);
 constexpr std::uint64_t kMiB = 1 << 20;
+// The window of both tests: 24 days of 391 bars of 800 quotes, about 230 MB in memory.
+constexpr std::uint64_t kDays = 24, kContracts = 800;
 
 // `days` days of SPXW from kFirst on, a bar a minute from 09:30 to 16:00, each quoting
 // `contracts` contracts (strikes 5 apart, both rights, over two expiries).
-void seed(const std::filesystem::path& root, int days, int contracts) {
+void seed(const std::filesystem::path& root, std::uint64_t days, std::uint64_t contracts) {
   const store::Store store(root);
   const store::SeriesKey key{"SPXW", 1};
   std::filesystem::create_directories(*key.dir(root));
-  for (int d = 0; d < days; ++d) {
-    const DayNumber day = kFirst + d;
+  for (std::uint64_t d = 0; d < days; ++d) {
+    const DayNumber day = kFirst + static_cast<DayNumber>(d);
     std::vector<engine::market::Snapshot> bars;
     for (std::uint16_t minute = 570; minute <= 960; ++minute) {
       engine::market::Snapshot& bar = bars.emplace_back();
       bar.time = {day, minute};
       bar.spot = 5000 + minute % 7;
-      for (int c = 0; c < contracts; ++c) {
+      for (std::uint64_t c = 0; c < contracts; ++c) {
         const double bid = 0.05 * ((c * 7 + minute) % 400);
         bar.quotes.push_back({.strike = 4000 + 5.0 * (c / 4),
                               .bid = bid,
                               .ask = bid + 0.1,
-                              .expiry = day + c % 2,
+                              .expiry = day + static_cast<DayNumber>(c % 2),
                               .right = c % 4 < 2 ? engine::types::OptionType::Put
                                                  : engine::types::OptionType::Call});
       }
@@ -62,9 +64,10 @@ void seed(const std::filesystem::path& root, int days, int contracts) {
   }
 }
 
-std::string request(int days, int session_end = 960) {
+std::string request(std::uint64_t days, int session_end = 960) {
   return R"({"option_root":"SPXW","underlying":{"kind":"index","symbol":"SPX"},"start":)" +
-         std::to_string(kFirst) + R"(,"end":)" + std::to_string(kFirst + days - 1) +
+         std::to_string(kFirst) + R"(,"end":)" +
+         std::to_string(kFirst + static_cast<DayNumber>(days) - 1) +
          R"(,"max_dte":30,"interval_minutes":1,"session_start_minute":570,)"
          R"("session_end_minute":)" +
          std::to_string(session_end) + R"(,"rate":0.05,"dividend_yield":0.01})";
@@ -125,31 +128,31 @@ TEST(LoadMemory, UnderAnAddressSpaceLimitAWindowTooLargeIsRefusedAndEveryFileSta
     // the limit, so the jobs run on their callers' threads alone.
     const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
     const testing_support::TempDir dir;
-    seed(dir.path(), 4, 400);  // 4 x 391 x 400 quotes: about 20 MB in memory
+    seed(dir.path(), kDays, kContracts);
     const auto before = files_below(dir.path());
     CacheHandler cache(dir.path());
-    // Its threads started (their stacks mapped) before the limit: a few bars a day.
-    if (!cache.load(request(4, 571)).resolved) return std::string("the small load failed");
-    const rlimit limit{status_bytes("VmSize:") + 8 * kMiB, RLIM_INFINITY};
+    // Its threads started (their stacks mapped) before the limit: a few bars a day. The
+    // limit leaves room for a few threads more, and for a small part of the window.
+    if (!cache.load(request(kDays, 571)).resolved) return std::string("the small load failed");
+    const rlimit limit{status_bytes("VmSize:") + 96 * kMiB, RLIM_INFINITY};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
-    const testing_support::IpcAnswer refused = cache.load(request(4));
+    const testing_support::IpcAnswer refused = cache.load(request(kDays));
     const bool kept = files_below(dir.path()) == before;
     return refused.json + (kept ? " kept" : " changed");
   });
   EXPECT_TRUE(answer.starts_with(R"({"detail":{"available_bytes":)")) << answer;
-  EXPECT_NE(
-      answer.find(R"(,"needed_bytes":)" + std::to_string(chain_bytes(4 * 391 * 400, 4 * 391)) +
-                  R"(},"error":"memory"} kept)"),
-      std::string::npos)
+  EXPECT_NE(answer.find(R"(,"needed_bytes":)" +
+                        std::to_string(chain_bytes(kDays * 391 * kContracts, kDays * 391)) +
+                        R"(},"error":"memory"} kept)"),
+            std::string::npos)
       << answer;
 }
 
-// A window of about 300 MB loaded twice: the first load adds what chain_bytes reckons, and
+// The window loaded twice: the first load adds what chain_bytes reckons, and
 // the second, which reads the window anew beside the loaded chain and then replaces it,
 // leaves the resident size about where the first left it.
 TEST(LoadMemory, ASecondLoadOfAWindowLeavesTheResidentSizeOfOneChain) {
   if (sanitized()) GTEST_SKIP() << "the sanitizers keep freed memory";
-  constexpr int kDays = 24, kContracts = 800;
   const testing_support::TempDir dir;
   seed(dir.path(), kDays, kContracts);
   CacheHandler cache(dir.path());
@@ -163,8 +166,7 @@ TEST(LoadMemory, ASecondLoadOfAWindowLeavesTheResidentSizeOfOneChain) {
   ASSERT_TRUE(cache.load(request(kDays)).resolved);
   const std::uint64_t second = status_bytes("VmRSS:") - base;
 
-  const std::uint64_t reckoned =
-      chain_bytes(std::uint64_t{kDays} * 391 * kContracts, std::uint64_t{kDays} * 391);
+  const std::uint64_t reckoned = chain_bytes(kDays * 391 * kContracts, kDays * 391);
   EXPECT_GT(reckoned, first * 9 / 10)
       << first / kMiB << " MiB added, " << reckoned / kMiB << " MiB reckoned";
   EXPECT_LT(reckoned, first * 12 / 10)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 
@@ -35,6 +36,9 @@ TEST(AvailableMemory, IsNoMoreThanTheKernelReckonsFree) {
 // An address-space limit counts what the process has mapped already: set 256 MiB above
 // it, it leaves about 256 MiB, and nothing once the mappings reach it.
 TEST(AvailableMemory, AnAddressSpaceLimitLeavesWhatIsNotMappedYet) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps memory of its own, which the limit refuses";
+#endif
   const std::string answer = testing_support::in_child([] {
     const std::uint64_t mapped = proc_bytes("/proc/self/status", "VmSize:");
     const rlimit limit{mapped + 256 * kMiB, RLIM_INFINITY};
@@ -45,7 +49,7 @@ TEST(AvailableMemory, AnAddressSpaceLimitLeavesWhatIsNotMappedYet) {
     return std::to_string(above / kMiB) + " " + std::to_string(available_memory());
   });
   const std::size_t space = answer.find(' ');
-  ASSERT_NE(space, std::string::npos) << answer;
+  ASSERT_TRUE(space != std::string::npos && space > 0 && std::isdigit(answer[0])) << answer;
   const std::uint64_t above_mib = std::stoull(answer.substr(0, space));
   EXPECT_LE(above_mib, 256u) << answer;
   EXPECT_GE(above_mib, 192u) << answer;
