@@ -194,7 +194,8 @@ TEST_F(DatabentoShapes, AOneSidedCallAtTheMoneyLeavesTheSpotToTheTwoSidedPairs) 
 // The API limits the load's requests for 5 s, answering 429 with a Retry-After of the
 // seconds left: the client waits the 5 s (its own pauses, 0.5 to 1.5 s, would have spent
 // its three retries inside the limit and failed the load with "api" 429), and the load
-// goes on. The pauses pass the fake's clock instead of the test's.
+// goes on. The pauses pass the fake's clock instead of the test's. The second day lists one
+// pair, since a window without any quote is no load at all.
 TEST_F(DatabentoShapes, ARetryAfterOfFiveSecondsIsWaitedAndTheLoadGoesOn) {
   std::vector<std::chrono::milliseconds> pauses;
   std::mutex pauses_lock;
@@ -204,12 +205,21 @@ TEST_F(DatabentoShapes, ARetryAfterOfFiveSecondsIsWaitedAndTheLoadGoesOn) {
                pauses.push_back(pause);
                api_.pass_time(pause);
              }});
+  using testing_support::fake_databento::definition_line;
+  using testing_support::fake_databento::quote_line;
+  const std::int64_t midnight = 1704258000;  // 2024-01-03 05:00 UTC
+  const std::int64_t at_ten = midnight + 600 * 60;
+  api_.add("definition", midnight + 60, definition_line(1, "SPXW  240103C05100000", midnight + 60));
+  api_.add("definition", midnight + 60, definition_line(2, "SPXW  240103P05100000", midnight + 60));
+  api_.add("cbbo-1m", at_ten, quote_line(1, at_ten, 6.3, 6.5));
+  api_.add("cbbo-1m", at_ten, quote_line(2, at_ten, 6.1, 6.3));
   api_.limit_for(5s);
   auto loaded = load(source, window(kJan3 - 1, kJan3), store_);
   ASSERT_TRUE(loaded) << wire(loaded.error());
   EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{5s});
   EXPECT_EQ(loaded->source.days_pulled, 2u);
-  EXPECT_EQ(api_.queries().size(), 3u);  // the refused one, then each day's definitions
+  // The refused one, then each day's definitions, then the quotes of the day that lists any.
+  EXPECT_EQ(api_.queries().size(), 4u);
 }
 
 }  // namespace
