@@ -1,6 +1,7 @@
 // The byte-level codecs: round trips over the values that break them, and tables of
 // malformed input that must be refused rather than read past.
 #include <gtest/gtest.h>
+#include <zstd_errors.h>
 
 #include <random>
 
@@ -10,6 +11,7 @@
 #include "platform/parquet/page_header_codec.h"
 #include "platform/parquet/rle_hybrid.h"
 #include "platform/parquet/thrift_compact.h"
+#include "platform/parquet/zstd_codec.h"
 
 namespace platform::parquet {
 namespace {
@@ -211,6 +213,36 @@ TEST(Thrift, SkipsUnknownFieldsOfEveryWireType) {
   ASSERT_TRUE(header) << header.error().message;
   EXPECT_EQ(header->type, format::PageType::IndexPage);
   EXPECT_EQ(in.remaining(), 4u);
+}
+
+// libzstd running out of memory says nothing of the page nor of the caller: it is Memory,
+// and every other failure keeps the kind of its place (damage when decompressing).
+TEST(Zstd, RunningOutOfMemoryIsAMemoryErrorAndDamageIsFormat) {
+  const auto code = [](ZSTD_ErrorCode e) { return std::size_t{0} - static_cast<std::size_t>(e); };
+  const struct {
+    ZSTD_ErrorCode failure;
+    ErrorKind otherwise, kind;
+  } cases[] = {
+      {ZSTD_error_memory_allocation, ErrorKind::Format, ErrorKind::Memory},
+      {ZSTD_error_memory_allocation, ErrorKind::Invalid, ErrorKind::Memory},
+      {ZSTD_error_corruption_detected, ErrorKind::Format, ErrorKind::Format},
+      {ZSTD_error_checksum_wrong, ErrorKind::Format, ErrorKind::Format},
+      {ZSTD_error_parameter_outOfBound, ErrorKind::Invalid, ErrorKind::Invalid},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zstd_failure(code(c.failure), "zstd page", c.otherwise).kind, c.kind) << c.failure;
+  }
+  EXPECT_EQ(
+      zstd_failure(code(ZSTD_error_memory_allocation), "zstd page", ErrorKind::Format).message,
+      "zstd page: Allocation error : not enough memory");
+
+  std::string frame;
+  ASSERT_TRUE(ZstdCompressor(3).compress(std::string(1000, 'q'), frame));
+  frame[frame.size() / 2] ^= 0x5a;
+  std::vector<std::uint8_t> out(1000);
+  auto damaged = ZstdDecompressor().decompress(frame, out.data(), out.size());
+  ASSERT_FALSE(damaged.has_value());
+  EXPECT_EQ(damaged.error().kind, ErrorKind::Format) << damaged.error().message;
 }
 
 }  // namespace

@@ -120,7 +120,13 @@ class TypedChunkReader final : public ColumnChunkReader {
     auto ok = zstd_.decompress(
         std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()), out,
         static_cast<std::size_t>(size));
-    if (!ok) return damaged(ok.error().message);
+    if (!ok) {
+      // Memory running short says nothing of the page: only damage is Format.
+      if (ok.error().kind == ErrorKind::Memory) {
+        return std::unexpected(Error::memory("column " + name_ + " " + ok.error().message));
+      }
+      return damaged(ok.error().message);
+    }
     return std::span<const std::uint8_t>(out, static_cast<std::size_t>(size));
   }
 

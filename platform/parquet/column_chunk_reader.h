@@ -23,7 +23,8 @@ class ColumnChunkReader {
   // Writes the next `count` values over out[at] .. out[at + count - 1]. REQUIRES: `out`
   // holds the column's type and at least at + count values (the caller sizes its buffers
   // once, so that they are neither zero-filled nor grown per page). Format when the pages
-  // are damaged, hold a null, or end before the chunk's values.
+  // are damaged, hold a null, or end before the chunk's values; Memory when libzstd runs
+  // out of memory.
   virtual Result<void> read(std::size_t count, ColumnValues& out, std::size_t at) = 0;
 };
 

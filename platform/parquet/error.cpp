@@ -12,6 +12,8 @@ Error Error::invalid(std::string message) {
   return Error{ErrorKind::Invalid, 0, std::move(message)};
 }
 
+Error Error::memory(std::string message) { return Error{ErrorKind::Memory, 0, std::move(message)}; }
+
 Error Error::io(int os_errno, const std::string& what) {
   char buffer[256];
   // The GNU strerror_r returns the text, which may or may not live in the buffer.

@@ -11,6 +11,9 @@
 //  - Invalid: the caller asked for something this library cannot do: columns of unequal
 //    length, an encoding that does not apply to the column's type, a column index out of
 //    range. Nothing is wrong with any file.
+//  - Memory: an allocation failed (libzstd's own, or the library's: std::bad_alloc, which
+//    never leaves it). Nothing is known of the file, which may be sound: the same call may
+//    succeed once memory is free.
 //
 // `message` is a lower-case clause without a closing full stop.
 #pragma once
@@ -21,7 +24,7 @@
 
 namespace platform::parquet {
 
-enum class ErrorKind : std::uint8_t { Format, Io, Invalid };
+enum class ErrorKind : std::uint8_t { Format, Io, Invalid, Memory };
 
 struct Error {
   ErrorKind kind = ErrorKind::Format;
@@ -30,6 +33,7 @@ struct Error {
 
   static Error format(std::string message);
   static Error invalid(std::string message);
+  static Error memory(std::string message);
   // `what` names the failed operation ("read", "open /a/b"); the system's text is appended.
   static Error io(int os_errno, const std::string& what);
 };

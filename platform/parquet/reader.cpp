@@ -21,20 +21,31 @@ ColumnValues empty_values(ColumnType type) {
   return std::vector<std::uint8_t>();
 }
 
+// What an allocation that fails inside the library answers (it lets no std::bad_alloc out).
+Error out_of_memory() { return Error::memory("out of memory"); }
+
 }  // namespace
 
 // --- Reader ---
 
 Result<Reader> Reader::open(const std::filesystem::path& path, const FileShape& shape) {
-  auto file = open_file(path);
-  if (!file) return std::unexpected(file.error());
-  return open(std::move(*file), shape);
+  try {
+    auto file = open_file(path);
+    if (!file) return std::unexpected(file.error());
+    return open(std::move(*file), shape);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(out_of_memory());
+  }
 }
 
 Result<Reader> Reader::open(std::unique_ptr<RandomAccessFile> file, const FileShape& shape) {
-  auto state = read_file_structure(std::move(file), shape);
-  if (!state) return std::unexpected(state.error());
-  return Reader(std::move(*state));
+  try {
+    auto state = read_file_structure(std::move(file), shape);
+    if (!state) return std::unexpected(state.error());
+    return Reader(std::move(*state));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(out_of_memory());
+  }
 }
 
 std::uint64_t Reader::num_rows() const {
@@ -106,6 +117,22 @@ Result<void> BatchReader::open_row_group() {
 
 Result<bool> BatchReader::next(Batch& batch) {
   if (failed_) return std::unexpected(*failed_);
+  try {
+    return read_next(batch);
+  } catch (const std::bad_alloc&) {
+    return fail(batch, out_of_memory());
+  }
+}
+
+Result<bool> BatchReader::fail(Batch& batch, Error e) {
+  failed_ = std::move(e);
+  for (ColumnValues& values : batch.columns) {
+    std::visit([](auto& v) { v.clear(); }, values);
+  }
+  return std::unexpected(*failed_);
+}
+
+Result<bool> BatchReader::read_next(Batch& batch) {
   const std::uint64_t total = static_cast<std::uint64_t>(file_->metadata.num_rows);
   // At most the caller's batch size, whatever the footer claims.
   const auto wanted =
@@ -121,22 +148,15 @@ Result<bool> BatchReader::next(Batch& batch) {
     std::visit([&](auto& values) { values.resize(wanted); }, batch.columns[i]);
   }
   batch.num_rows = 0;
-  auto fail = [&](const Error& e) -> Result<bool> {
-    failed_ = e;
-    for (ColumnValues& values : batch.columns) {
-      std::visit([](auto& v) { v.clear(); }, values);
-    }
-    return std::unexpected(*failed_);
-  };
   while (batch.num_rows < wanted) {
     if (rows_left_in_group_ == 0) {
-      if (auto ok = open_row_group(); !ok) return fail(ok.error());
+      if (auto ok = open_row_group(); !ok) return fail(batch, ok.error());
     }
     const auto n = static_cast<std::size_t>(
         std::min<std::uint64_t>(wanted - batch.num_rows, rows_left_in_group_));
     for (std::size_t i = 0; i < chunks_.size(); ++i) {
       if (auto ok = chunks_[i]->read(n, batch.columns[i], batch.num_rows); !ok) {
-        return fail(ok.error());
+        return fail(batch, ok.error());
       }
     }
     batch.num_rows += n;

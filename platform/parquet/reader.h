@@ -21,7 +21,9 @@
 // the file and the batch size.
 //
 // Errors: Io (with errno) when the system fails to open or read the file, Format when the
-// bytes are damaged or foreign, Invalid when the caller's selection is out of range.
+// bytes are damaged or foreign, Invalid when the caller's selection is out of range,
+// Memory when an allocation fails (libzstd's, or a std::bad_alloc of opening or of a
+// batch, which never leaves the reader): only Format says anything of the file.
 //
 // Lifetime and thread safety: a Reader is a cheap handle to the open file and its parsed
 // footer, shared by copies of it and by its BatchReaders (the file stays open while any of
@@ -82,6 +84,9 @@ class BatchReader {
   BatchReader(std::shared_ptr<const FileState> file, std::vector<std::size_t> columns,
               std::size_t batch_size);
   Result<void> open_row_group();
+  Result<bool> read_next(Batch& batch);
+  // Spends the reader on `e`, leaving `batch` empty.
+  Result<bool> fail(Batch& batch, Error e);
 
   std::shared_ptr<const FileState> file_;
   std::vector<std::size_t> columns_;

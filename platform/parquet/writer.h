@@ -11,8 +11,9 @@
 // Errors: Invalid when the input cannot be written as asked (no columns, unequal lengths,
 // a view whose alternative is not the column's type, an empty or repeated column name,
 // an encoding that does not apply to the type, a caller entry named "ARROW:schema");
-// Io from write_file when the system fails to write, with errno. Nothing is written to
-// the descriptor before the whole file is encoded.
+// Io from write_file when the system fails to write, with errno; Memory when libzstd
+// runs out of memory. Nothing is written to the descriptor before the whole file is
+// encoded.
 //
 // Thread safety: the functions share no state; any number may run at once.
 #pragma once

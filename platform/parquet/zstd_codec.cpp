@@ -1,8 +1,25 @@
 #include "platform/parquet/zstd_codec.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
+
+#include <string>
 
 namespace platform::parquet {
+
+namespace {
+
+constexpr const char* kNoContext = "zstd: out of memory";
+
+}  // namespace
+
+Error zstd_failure(std::size_t code, std::string_view what, ErrorKind otherwise) {
+  std::string message = std::string(what) + ": " + ZSTD_getErrorName(code);
+  if (ZSTD_getErrorCode(code) == ZSTD_error_memory_allocation) {
+    return Error::memory(std::move(message));
+  }
+  return Error{otherwise, 0, std::move(message)};
+}
 
 void ZstdCompressor::Free::operator()(ZSTD_CCtx_s* ctx) const { ZSTD_freeCCtx(ctx); }
 void ZstdDecompressor::Free::operator()(ZSTD_DCtx_s* ctx) const { ZSTD_freeDCtx(ctx); }
@@ -18,9 +35,9 @@ ZstdCompressor::ZstdCompressor(int level) : ctx_(ZSTD_createCCtx()) {
 }
 
 Result<void> ZstdCompressor::compress(std::string_view input, std::string& out) {
-  if (!ctx_) return std::unexpected(Error::invalid("zstd: out of memory"));
+  if (!ctx_) return std::unexpected(Error::memory(kNoContext));
   if (ZSTD_isError(setup_)) {
-    return std::unexpected(Error::invalid(std::string("zstd: ") + ZSTD_getErrorName(setup_)));
+    return std::unexpected(zstd_failure(setup_, "zstd", ErrorKind::Invalid));
   }
   const std::size_t start = out.size();
   out.resize(start + ZSTD_compressBound(input.size()));
@@ -28,7 +45,7 @@ Result<void> ZstdCompressor::compress(std::string_view input, std::string& out) 
                                         input.data(), input.size());
   if (ZSTD_isError(rc)) {
     out.resize(start);
-    return std::unexpected(Error::invalid(std::string("zstd: ") + ZSTD_getErrorName(rc)));
+    return std::unexpected(zstd_failure(rc, "zstd", ErrorKind::Invalid));
   }
   out.resize(start + rc);
   return {};
@@ -38,11 +55,9 @@ ZstdDecompressor::ZstdDecompressor() : ctx_(ZSTD_createDCtx()) {}
 
 Result<void> ZstdDecompressor::decompress(std::string_view input, std::uint8_t* out,
                                           std::size_t size) {
-  if (!ctx_) return std::unexpected(Error::invalid("zstd: out of memory"));
+  if (!ctx_) return std::unexpected(Error::memory(kNoContext));
   const std::size_t rc = ZSTD_decompressDCtx(ctx_.get(), out, size, input.data(), input.size());
-  if (ZSTD_isError(rc)) {
-    return std::unexpected(Error::format(std::string("zstd page: ") + ZSTD_getErrorName(rc)));
-  }
+  if (ZSTD_isError(rc)) return std::unexpected(zstd_failure(rc, "zstd page", ErrorKind::Format));
   if (rc != size) {
     return std::unexpected(Error::format("zstd page decompresses to another size than stated"));
   }

@@ -2,6 +2,8 @@
 //
 // Frames carry their content size and a content checksum, so that damage inside a
 // compressed page is found when it is decompressed instead of being read as values.
+// libzstd running out of memory (a context it cannot allocate, ZSTD_error_memory_allocation)
+// is a Memory error, never taken for damage or for the caller's fault.
 //
 // Thread safety: a ZstdCompressor or ZstdDecompressor is used by one thread at a time.
 #pragma once
@@ -19,11 +21,16 @@ struct ZSTD_DCtx_s;
 
 namespace platform::parquet {
 
+// The error for libzstd's failure code `code` (one ZSTD_isError accepts) met while doing
+// `what` ("zstd page"): Memory when libzstd ran out of memory, else `otherwise`; the
+// message is `what`, ": " and libzstd's name for the failure.
+Error zstd_failure(std::size_t code, std::string_view what, ErrorKind otherwise);
+
 class ZstdCompressor {
  public:
   explicit ZstdCompressor(int level);
-  // Appends the compressed form of `input`. Fails (Invalid) only when libzstd refuses
-  // the level or runs out of memory.
+  // Appends the compressed form of `input`. Fails only when libzstd refuses the level
+  // (Invalid) or runs out of memory (Memory).
   Result<void> compress(std::string_view input, std::string& out);
 
  private:
@@ -38,7 +45,8 @@ class ZstdDecompressor {
  public:
   ZstdDecompressor();
   // Decompresses outside input into exactly `size` bytes at `out`. A Format error when
-  // the input is not ZSTD frames, is damaged, or does not decompress to exactly `size`.
+  // the input is not ZSTD frames, is damaged, or does not decompress to exactly `size`;
+  // Memory when libzstd runs out of memory.
   Result<void> decompress(std::string_view input, std::uint8_t* out, std::size_t size);
 
  private:
