@@ -114,9 +114,9 @@ void BM_WriteDay(benchmark::State& state) {
     refs.push_back(&s);
     quotes += s.quotes.size();
   }
-  const store::day::DayMeta meta{2,          kFirstDay, "SPXW",
-                                 "SPX",      1,         {kFirstDay + 30, kOpen, kClose},
-                                 day.size(), quotes,    std::nullopt};
+  const store::day::DayMeta meta{
+      store::day::kFormatVersion,      kFirstDay,  "SPXW", "SPX",       1,
+      {kFirstDay + 30, kOpen, kClose}, day.size(), quotes, std::nullopt};
   for (auto _ : state) {
     if (!store::day::write_day(dir.path() / "20240101.parquet", meta, refs)) {
       state.SkipWithError("write failed");

@@ -47,8 +47,8 @@ std::string day_bytes(const fs::path& dir, int bars) {
   std::vector<const Snapshot*> refs;
   for (const Snapshot& s : day) refs.push_back(&s);
   const fs::path path = dir / "template.parquet";
-  const store::day::DayMeta meta{
-      2, kDay, "SPXW", "SPX", 1, {kDay + 30, 570, 960}, day.size(), day.size(), std::nullopt};
+  const store::day::DayMeta meta{store::day::kFormatVersion, kDay,       "SPXW",     "SPX",       1,
+                                 {kDay + 30, 570, 960},      day.size(), day.size(), std::nullopt};
   if (!store::day::write_day(path, meta, refs)) std::abort();
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -14,6 +14,10 @@ StoreError StoreError::format(const std::filesystem::path& path, std::string cau
   return FormatError{path_text(path), std::move(cause)};
 }
 
+StoreError StoreError::memory(const std::filesystem::path& path, std::string cause) {
+  return MemoryError{path_text(path), std::move(cause)};
+}
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0; `*prefix` is

@@ -19,6 +19,9 @@ TEST(StoreError, JsonForms) {
             R"j("error":"format"})j");
   EXPECT_EQ(sorted_json(KeyError{R"("a/b" is not an option root)"}),
             R"j({"detail":"\"a/b\" is not an option root","error":"key"})j");
+  EXPECT_EQ(sorted_json(StoreError::memory("/c/x.parquet", "column strike zstd: out of memory")),
+            R"j({"detail":{"cause":"column strike zstd: out of memory","path":"/c/x.parquet"},)j"
+            R"j("error":"memory"})j");
 }
 
 TEST(StoreError, PathTextReplacesIllFormedBytes) {
@@ -26,9 +29,15 @@ TEST(StoreError, PathTextReplacesIllFormedBytes) {
     std::string raw, text;
   } cases[] = {
       {"/plain/ascii", "/plain/ascii"},
-      {"/caf\xC3\xA9", "/caf\xC3\xA9"},                 // well-formed two-byte sequence
-      {"/a\xFF" "b", "/a\xEF\xBF\xBD" "b"},             // a byte that never starts one
-      {"/a\xE2\x82" "b", "/a\xEF\xBF\xBD" "b"},         // a truncated sequence is one unit
+      {"/caf\xC3\xA9", "/caf\xC3\xA9"},  // well-formed two-byte sequence
+      {"/a\xFF"
+       "b",
+       "/a\xEF\xBF\xBD"
+       "b"},  // a byte that never starts one
+      {"/a\xE2\x82"
+       "b",
+       "/a\xEF\xBF\xBD"
+       "b"},  // a truncated sequence is one unit
       {"/\xED\xA0\x80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
       {"/end\xF0\x9F\x98", "/end\xEF\xBF\xBD"},
   };

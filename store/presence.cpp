@@ -24,8 +24,12 @@ std::expected<std::vector<DayRange>, StoreError> Store::missing_ranges(
     engine::market::DayNumber last) const {
   auto files = day_files(key, first, last);
   if (!files) return std::unexpected(std::move(files.error()));
-  auto hits = platform::pool::map(std::span<const DayPath>(*files),
-                                  [&](const DayPath& d) { return day_hits(d.path, d.day, need); });
+  // Each day answers memory running short for its own file (day::open); the job's own
+  // allocations are the series folder's.
+  auto hits = memory_guarded(*key.dir(root_), [&] {
+    return platform::pool::map(std::span<const DayPath>(*files),
+                               [&](const DayPath& d) { return day_hits(d.path, d.day, need); });
+  });
   if (!hits) return std::unexpected(std::move(hits.error()));
   // The gaps between the days present; 64 bits, since the day after the last is one more.
   std::vector<DayRange> missing;

@@ -256,8 +256,11 @@ std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNum
   auto opened = day::open(path);
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (!*opened) return std::vector<Snapshot>{};
-  auto snapshots = read_rows(day, path, **opened, need);
+  // An allocation that fails on the way (a quote list's, say) proves nothing of the file.
+  auto snapshots = memory_guarded(path, [&] { return read_rows(day, path, **opened, need); });
   // A day whose rows are damaged goes as one whose footer is: the next load pulls it again.
+  // Only damage discards it: a failing disk (`io`) or memory running short (`memory`)
+  // leaves the file as it is.
   if (!snapshots && std::holds_alternative<FormatError>(snapshots.error())) {
     if (auto gone = day::discard_damaged(path, **opened); !gone) {
       return std::unexpected(std::move(gone.error()));

@@ -50,14 +50,19 @@ std::expected<ReadSize, StoreError> day_size(const DayPath& d, const ReadNeed& n
 
 std::expected<std::vector<std::vector<engine::market::Snapshot>>, StoreError> Store::read_range_at(
     std::span<const DayPath> days, const ReadNeed& need, const std::atomic<bool>* stop) const {
-  return platform::pool::map(
-      days,
-      [&](const DayPath& d) -> std::expected<std::vector<engine::market::Snapshot>, StoreError> {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
-          return std::vector<engine::market::Snapshot>{};
-        }
-        return read_day(d.day, d.path, need);
-      });
+  if (days.empty()) return {};
+  // Each day answers memory running short for its own file; the job's own allocations are
+  // the series folder's.
+  return memory_guarded(days.front().path.parent_path(), [&] {
+    return platform::pool::map(
+        days,
+        [&](const DayPath& d) -> std::expected<std::vector<engine::market::Snapshot>, StoreError> {
+          if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            return std::vector<engine::market::Snapshot>{};
+          }
+          return read_day(d.day, d.path, need);
+        });
+  });
 }
 
 std::expected<ReadSize, StoreError> Store::read_size(std::span<const DayPath> days,

@@ -24,7 +24,8 @@ bool is_day_file_name(const std::string& name) {
          name.compare(dot, std::string::npos, ".parquet") == 0;
 }
 
-// The usable day files of one series directory, in no particular order.
+// The day files of one series directory that count (usable, or of an earlier format), in
+// no particular order.
 std::expected<std::vector<Kept>, StoreError> usable_files(const std::filesystem::path& dir) {
   std::vector<Kept> kept;
   auto names = settled_names(dir, [](const std::string&) { return true; });
@@ -35,7 +36,8 @@ std::expected<std::vector<Kept>, StoreError> usable_files(const std::filesystem:
     struct stat info;
     const std::uint64_t bytes =
         ::lstat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    auto opened = day::open(path);
+    // A day of an earlier format counts until a load replaces it, and Clear removes it.
+    auto opened = day::open(path, day::Formats::Earlier);
     if (!opened) return std::unexpected(std::move(opened.error()));
     if (*opened) kept.push_back({std::move((*opened)->meta), bytes});
   }

@@ -26,9 +26,8 @@ bool something_at(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-}  // namespace
-
-std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path) {
+std::expected<std::optional<Day>, StoreError> open_file(const std::filesystem::path& path,
+                                                        Formats formats) {
   const std::filesystem::path aside = aside_path(path);
   // A writer may rename a fresh day onto this path between our open and the deletion of a
   // damaged file; the fresh file must survive, so it is opened in turn. Each turn needs a
@@ -54,15 +53,28 @@ std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& 
       if (leftover) return std::unexpected(std::move(*leftover));
       return std::nullopt;
     }
-    if ((*judged)->verdict == Verdict::Usable) return std::move((*judged)->day);
+    const Verdict verdict = (*judged)->verdict;
+    if (verdict == Verdict::Usable ||
+        (verdict == Verdict::Earlier && formats == Formats::Earlier)) {
+      return std::move((*judged)->day);
+    }
     if (leftover) return std::unexpected(std::move(*leftover));
-    if ((*judged)->verdict == Verdict::Keep) return std::nullopt;
+    if (verdict != Verdict::Damaged) return std::nullopt;
 
     auto gone = discard_if_seen(path, (*judged)->identity);
     if (!gone) return std::unexpected(std::move(gone.error()));
     if (*gone) return std::nullopt;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path,
+                                                   Formats formats) {
+  // An allocation that fails while the file is judged (its metadata's, say) proves nothing
+  // of the file: it stays, and the day is answered as memory running short.
+  return memory_guarded(path, [&] { return open_file(path, formats); });
 }
 
 std::expected<void, StoreError> discard_damaged(const std::filesystem::path& path, const Day& day) {
@@ -88,6 +100,7 @@ std::expected<void, StoreError> settle_leftover(const std::filesystem::path& lef
 
 StoreError from_parquet(const std::filesystem::path& path, const platform::parquet::Error& e) {
   if (e.kind == platform::parquet::ErrorKind::Io) return StoreError::io(path, e.os_errno);
+  if (e.kind == platform::parquet::ErrorKind::Memory) return StoreError::memory(path, e.message);
   return StoreError::format(path, e.message);
 }
 

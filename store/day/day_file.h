@@ -47,13 +47,19 @@ struct Day {
   FileIdentity identity;
 };
 
+// Which days open answers: loads take only days of the current format (kFormatVersion);
+// the usage report counts the days of an earlier format too, until loads replace them.
+enum class Formats { Current, Earlier };
+
 // Opens the day file at `path`, reading its footer alone.
 //   - a file that does not exist: nothing;
 //   - content that is not a day file (not Parquet, truncated, a damaged footer or one that
 //     cannot be a day file's (more than seven columns, over 1 MiB), no "quandrel.day"
 //     entry or one without a value, metadata that does not read): the file is discarded
 //     and the answer is nothing;
-//   - metadata of another format_version: nothing, and the file stays;
+//   - metadata of an earlier format_version that reads as the current one: the Day (its
+//     meta tells the version) with Formats::Earlier, else nothing; the file stays;
+//   - metadata of any other format_version: nothing, and the file stays;
 //   - otherwise the Day. Nothing else is checked: columns are checked when rows are read.
 // Discarding (discarding.h) moves the damaged file aside, under the day's name with the
 // extension "discarding", and deletes it only when it is the file that was judged; a new
@@ -66,8 +72,11 @@ struct Day {
 // cannot be opened or read for any other reason (EIO, EACCES: the file stays), or when a
 // damaged file cannot be deleted. A leftover that cannot be settled (not a regular file,
 // say) is left alone: a usable day at the path is answered all the same, and otherwise
-// its `io` error is the answer and nothing at the path is discarded. Thread safe.
-std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path);
+// its `io` error is the answer and nothing at the path is discarded. `memory` with `path`
+// when memory runs short while the file is judged (libzstd, the reader or the metadata's
+// own allocations): nothing is discarded for it. Thread safe.
+std::expected<std::optional<Day>, StoreError> open(const std::filesystem::path& path,
+                                                   Formats formats = Formats::Current);
 
 // Discards the file that `day` was opened from at `path`, as open discards a damaged one:
 // for a day whose rows turn out damaged when they are read. A newer file that a writer
@@ -90,7 +99,8 @@ std::filesystem::path leftover_day(const std::filesystem::path& leftover);
 std::expected<void, StoreError> settle_leftover(const std::filesystem::path& leftover);
 
 // The cache's error for a failure of the Parquet layer on `path`: `io` with the system's
-// error for a failed read or write, `format` with the reader's text for anything else.
+// error for a failed read or write, `memory` with the library's text when memory ran
+// short, `format` with the library's text for anything else.
 StoreError from_parquet(const std::filesystem::path& path, const platform::parquet::Error& e);
 
 // Deletes the file at `path`; a file already gone is no error. Errors: `io` with `path`.

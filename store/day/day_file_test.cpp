@@ -253,8 +253,10 @@ TEST_F(DayFile, OpenAnswersNothingForMissingDamagedAndForeignFiles) {
 
   write(store::test::random_day(20000, 3, 4, 1), path("good.parquet"));
   const std::string good = read_file(path("good.parquet"));
-  DayMeta v2 = meta_for({});
-  const std::string v2_text = platform::json::to_text(v2);
+  const DayMeta current = meta_for({});
+  const std::string current_text = platform::json::to_text(current);
+  DayMeta earlier = current;
+  earlier.format_version = 2;
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
@@ -277,17 +279,28 @@ TEST_F(DayFile, OpenAnswersNothingForMissingDamagedAndForeignFiles) {
        true},
       {"not json",
        [](auto& p) {
-         write_foreign(p, {{"quandrel.day", "{format_version:2"}});
+         write_foreign(p, {{"quandrel.day", "{format_version:3"}});
        },
        true},
-      {"v2 missing members",
+      {"v3 missing members",
+       [](auto& p) {
+         write_foreign(p, {{"quandrel.day", R"({"format_version":3})"}});
+       },
+       true},
+      {"version 4",
+       [](auto& p) {
+         write_foreign(p, {{"quandrel.day", R"({"format_version":4,"x":[]})"}});
+       },
+       false},
+      // An earlier version is no damage, whatever its record holds, and no day to load.
+      {"v2 of another shape",
        [](auto& p) {
          write_foreign(p, {{"quandrel.day", R"({"format_version":2})"}});
        },
-       true},
-      {"version 3",
-       [](auto& p) {
-         write_foreign(p, {{"quandrel.day", R"({"format_version":3,"x":[]})"}});
+       false},
+      {"v2",
+       [&](auto& p) {
+         write_foreign(p, {{"quandrel.day", platform::json::to_text(earlier)}});
        },
        false},
   };
@@ -300,11 +313,18 @@ TEST_F(DayFile, OpenAnswersNothingForMissingDamagedAndForeignFiles) {
     EXPECT_EQ(std::filesystem::exists(p), !c.deleted) << c.name;
     std::filesystem::remove(p);
   }
-  // A foreign file whose entry is a version-2 record is used as it is.
-  write_foreign(path("20240302.parquet"), {{"quandrel.day", " " + v2_text + "\n"}});
+  // A foreign file whose entry is a record of this version is used as it is.
+  write_foreign(path("20240302.parquet"), {{"quandrel.day", " " + current_text + "\n"}});
   auto foreign = open(path("20240302.parquet"));
   ASSERT_TRUE(foreign.has_value() && foreign->has_value());
-  EXPECT_EQ((*foreign)->meta, v2);
+  EXPECT_EQ((*foreign)->meta, current);
+  // A day of the earlier version is opened for counting only, and stays.
+  write_foreign(path("20240303.parquet"), {{"quandrel.day", platform::json::to_text(earlier)}});
+  auto counted = open(path("20240303.parquet"), Formats::Earlier);
+  ASSERT_TRUE(counted.has_value() && counted->has_value());
+  EXPECT_EQ((*counted)->meta, earlier);
+  EXPECT_EQ(open(path("20240303.parquet")), std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(path("20240303.parquet")));
 }
 
 TEST_F(DayFile, AFailingReadIsAnIoErrorAndTheFileStays) {

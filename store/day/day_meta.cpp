@@ -18,11 +18,16 @@ std::expected<std::optional<DayMeta>, std::string> read_day_meta(std::string_vie
       version->as_number().number_class() == platform::json::NumberClass::Float) {
     return std::unexpected("no format_version");
   }
-  if (version->as_number().as_u64() != kFormatVersion) return std::nullopt;
+  const std::optional<std::uint64_t> number = version->as_number().as_u64();
+  if (!number || *number > kFormatVersion) return std::nullopt;  // negative, or later
 
   // From the text again, so that a member given twice is refused.
   auto meta = platform::json::from_text<DayMeta>(text);
-  if (!meta) return std::unexpected(meta.error().message());
+  if (!meta) {
+    // An earlier format's record of another shape is no damage: the day stays, unread.
+    if (*number < kFormatVersion) return std::nullopt;
+    return std::unexpected(meta.error().message());
+  }
   return std::optional<DayMeta>(std::move(*meta));
 }
 

@@ -42,9 +42,13 @@ constexpr auto json_declaration(std::type_identity<Coverage>) {
 
 namespace store::day {
 
-// The only format version this code writes and reads. Files of another version are kept
-// on disk but count as missing.
-inline constexpr std::uint32_t kFormatVersion = 2;
+// The format version this code writes, and the only one whose days a load uses. Version
+// 3 changed what a day holds, not how it is laid out: a Databento bar is the minute its
+// record is stamped, one-sided quotes are kept (bid 0), and a monthly listed on a Saturday
+// expires on its last trading day. Days of an earlier version are kept on disk and counted
+// by the usage report, but a load finds them missing and pulls them again; days of a later
+// version are kept and count as nothing.
+inline constexpr std::uint32_t kFormatVersion = 3;
 
 struct DayMeta {
   std::uint32_t format_version = kFormatVersion;
@@ -72,11 +76,13 @@ constexpr auto json_declaration(std::type_identity<DayMeta>) {
       required("quotes", &DayMeta::quotes), optional("price_scale", &DayMeta::price_scale));
 }
 
-// Reads the metadata text of a day file. Answers the record for format version 2; nothing
-// for a record whose `format_version` is a whole number other than 2, whatever shape the
-// rest has (a later format may change it); the JSON reader's message when the text is not
-// JSON, has no readable `format_version`, or is a version-2 record that does not read.
-// White space may surround the value; nothing else may follow it. Thread safe.
+// Reads the metadata text of a day file. Answers the record for kFormatVersion, and for an
+// earlier version whose record reads as this one (its `format_version` tells them apart);
+// nothing for a later version, whatever shape the rest has (a later format may change
+// it), or for an earlier one whose record does not read so; the JSON reader's message
+// when the text is not JSON, has no readable `format_version`, or is a record of
+// kFormatVersion that does not read. White space may surround the value; nothing else may
+// follow it. Thread safe.
 std::expected<std::optional<DayMeta>, std::string> read_day_meta(std::string_view text);
 
 }  // namespace store::day

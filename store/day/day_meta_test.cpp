@@ -19,7 +19,7 @@ DayMeta sample() {
 }
 
 constexpr const char* kSampleText =
-    R"({"format_version":2,"date":19782,"option_root":"SPXW","underlying":"SPX",)"
+    R"({"format_version":3,"date":19782,"option_root":"SPXW","underlying":"SPX",)"
     R"("interval_minutes":1,"coverage":{"expiry_horizon":19812,"session_start_minute":570,)"
     R"("session_end_minute":960},"bars":391,"quotes":120000,"price_scale":100})";
 
@@ -39,12 +39,12 @@ TEST(DayMeta, ReadsEveryAcceptedForm) {
   } cases[] = {
       {kSampleText, sample()},
       {std::string(" \n") + kSampleText + "\t ", sample()},
-      {R"([2,19782,"SPXW","SPX",1,[19812,570,960],391,120000,100])", sample()},
-      {R"([2,19782,"SPXW","SPX",1,[19812,570,960],391,120000,null])", no_scale},
+      {R"([3,19782,"SPXW","SPX",1,[19812,570,960],391,120000,100])", sample()},
+      {R"([3,19782,"SPXW","SPX",1,[19812,570,960],391,120000,null])", no_scale},
       {R"({"price_scale":null,"quotes":120000,"bars":391,"extra":[1],)"
        R"("coverage":{"session_end_minute":960,"session_start_minute":570,)"
        R"("expiry_horizon":19812},"interval_minutes":1,"underlying":"SPX",)"
-       R"("option_root":"SPXW","date":19782,"format_version":2})",
+       R"("option_root":"SPXW","date":19782,"format_version":3})",
        no_scale},
   };
   for (const auto& c : cases) {
@@ -55,9 +55,23 @@ TEST(DayMeta, ReadsEveryAcceptedForm) {
   }
 }
 
-TEST(DayMeta, OtherVersionsAreKeptWhateverTheirShape) {
-  for (const char* text : {R"({"format_version":3,"something":"else"})", R"([1])",
-                           R"({"format_version":3,"date":"not a number"})"}) {
+// A day of the previous format reads as its record, telling its version, so that the usage
+// report counts it while loads pull it again.
+TEST(DayMeta, AnEarlierVersionReadsAsItsRecord) {
+  DayMeta earlier = sample();
+  earlier.format_version = 2;
+  std::string text = kSampleText;
+  text.replace(text.find("\"format_version\":3"), 18, "\"format_version\":2");
+  auto meta = read_day_meta(text);
+  ASSERT_TRUE(meta.has_value() && meta->has_value()) << text;
+  EXPECT_EQ(**meta, earlier);
+}
+
+TEST(DayMeta, OtherVersionsOfAnotherShapeAreKept) {
+  for (const char* text :
+       {R"({"format_version":4,"something":"else"})", R"([1])", R"({"format_version":2})",
+        R"({"format_version":4,"date":"not a number"})", R"([4,19782,"SPXW"])",
+        R"({"format_version":1,"date":"not a number"})"}) {
     auto meta = read_day_meta(text);
     ASSERT_TRUE(meta.has_value()) << text;
     EXPECT_FALSE(meta->has_value()) << text;
@@ -71,14 +85,14 @@ TEST(DayMeta, RefusesDamage) {
       "",
       text + "x",
       R"({"date":1})",
-      R"({"format_version":"2"})",
-      R"({"format_version":2.0})",
-      // version 2, but members out of range, missing or repeated
+      R"({"format_version":"3"})",
+      R"({"format_version":3.0})",
+      // version 3, but members out of range, missing or repeated
       std::string(kSampleText)
           .replace(text.find("\"interval_minutes\":1"), 20, "\"interval_minutes\":65536"),
       std::string(kSampleText).replace(text.find("\"bars\":391"), 10, "\"bars\":-1"),
-      R"({"format_version":2,"date":19782})",
-      R"({"format_version":2,"format_version":2})",
+      R"({"format_version":3,"date":19782})",
+      R"({"format_version":3,"format_version":3})",
   };
   for (const std::string& c : cases) EXPECT_FALSE(read_day_meta(c).has_value()) << c;
 }

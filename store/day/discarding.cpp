@@ -54,8 +54,9 @@ std::expected<std::optional<Judged>, StoreError> judge(const std::filesystem::pa
   if (!adopted) return std::unexpected(StoreError::io(path, adopted.error().os_errno));
   auto reader = pq::Reader::open(std::move(*adopted), kDayShape);
   if (!reader) {
-    // A failing read of the disk says nothing about the content: keep the file.
-    if (reader.error().kind == pq::ErrorKind::Io) {
+    // A failing read of the disk, or memory running short, says nothing about the
+    // content: keep the file.
+    if (reader.error().kind == pq::ErrorKind::Io || reader.error().kind == pq::ErrorKind::Memory) {
       return std::unexpected(from_parquet(path, reader.error()));
     }
     return judged;  // damaged
@@ -68,7 +69,7 @@ std::expected<std::optional<Judged>, StoreError> judge(const std::filesystem::pa
     judged.verdict = Verdict::Keep;
     return judged;
   }
-  judged.verdict = Verdict::Usable;
+  judged.verdict = (*meta)->format_version == kFormatVersion ? Verdict::Usable : Verdict::Earlier;
   judged.day = Day{std::move(**meta), std::move(*reader), judged.identity};
   return judged;
 }

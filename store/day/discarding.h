@@ -35,21 +35,23 @@ namespace store::day {
 
 enum class Verdict {
   Usable,   // a day file of this format
-  Keep,     // a day file of another format version: it stays, and counts as no day
+  Earlier,  // a day file of an earlier format whose metadata reads: loads pull it again
+  Keep,     // any other day file of another format version: it stays, and counts as no day
   Damaged,  // anything else that is a regular file
 };
 
 // The file found at a path, held open until what becomes of it is decided.
 struct Judged {
   Verdict verdict = Verdict::Damaged;
-  std::optional<Day> day;  // with Usable
+  std::optional<Day> day;  // with Usable and Earlier
   FileIdentity identity;
   platform::os::FileDescriptor held;
 };
 
 // Opens and judges the file at `path`, reading its footer alone. Nothing when nothing is
 // at the path. Errors: `io` with `path` when it is not a regular file (EISDIR, EINVAL,
-// never waited on) or cannot be opened or read (EIO, EACCES: the content is not judged).
+// never waited on) or cannot be opened or read (EIO, EACCES: the content is not judged);
+// `memory` when memory runs short (the content is not judged either).
 std::expected<std::optional<Judged>, StoreError> judge(const std::filesystem::path& path);
 
 // Held while this process moves a file between a day's name and its "discarding" name:
