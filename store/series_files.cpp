@@ -6,6 +6,7 @@
 
 #include "store/day/day_file.h"
 #include "store/day/discarding.h"
+#include "store/day/temporary_file.h"
 #include "store/directory_listing.h"
 
 namespace store {
@@ -28,6 +29,12 @@ std::expected<std::vector<std::string>, StoreError> settled_names(
   if (!names) return names;
   bool settled_any = false;
   for (const std::string& name : *names) {
+    // A temporary file that a writer killed on the way left behind goes once it is old and
+    // unheld; a live writer's, in any process, stays.
+    if (auto stem = day::temporary_stem(name, day::kWritingExtension)) {
+      if (asked(std::string(*stem) + ".parquet")) day::sweep_leftover(dir / name);
+      continue;
+    }
     if (!day::is_leftover_name(name)) continue;
     const std::string day_name = day::leftover_day(dir / name).filename().string();
     if (!asked(day_name)) continue;

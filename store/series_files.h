@@ -19,10 +19,11 @@ namespace store {
 // particular order. The listing is taken while no discard of this process has a day aside
 // (day::without_moves), so every day that holds a file is listed. Before that, the files
 // that a process killed while discarding left aside are settled (day::settle_leftover), so
-// that a day put back is listed, but only those whose day's file name `asked` accepts: a
-// leftover of a day outside the question is no concern of it. An asked leftover that
-// cannot be settled beside its day's own file is left to the open of that day. A directory
-// that does not exist (cleared, or never written) has none. Errors: `io` with the
+// that a day put back is listed, and the temporary files that writers killed on the way
+// left are swept (day::sweep_leftover: old and unheld), but only those whose day's file
+// name `asked` accepts: a leftover of a day outside the question is no concern of it. An asked
+// leftover that cannot be settled beside its day's own file is left to the open of that day. A
+// directory that does not exist (cleared, or never written) has none. Errors: `io` with the
 // directory's path when it cannot be listed, or the settling error of an asked leftover
 // whose day has no file. Thread safe.
 std::expected<std::vector<std::string>, StoreError> settled_names(

@@ -2,8 +2,8 @@
 //
 // Layout under the cache root (the per-user application data directory):
 //   <root>/chains/<option root>/<interval>m/<YYYYMMDD>.parquet
-// for example chains/SPXW/1m/20240229.parquet. A day being written has the same name with
-// the extension "writing" beside it until it is renamed into place.
+// for example chains/SPXW/1m/20240229.parquet. A day being written is a temporary file
+// beside it, "<YYYYMMDD>.<16 hex digits>.writing", until it is renamed into place.
 //
 // JSON form: {"option_root": text, "interval_minutes": number}, both required; it is the
 // `key` argument of clear_cached_series and the `key` member of a usage entry.

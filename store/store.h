@@ -32,8 +32,8 @@
 // time as any other, also while a load writes (a reader sees each day's old or new file).
 // A day that a discard of this process moves aside for a moment (day/discarding.h) is
 // never answered missing, whether it is looked for by listing its folder or by its path.
-// Two writes of the same day at once are not supported (loads are serialised by the
-// application's load lock).
+// Writes of the same day at once, from this process or others, each succeed, and the last
+// to finish is the day (day/write_day.h).
 #pragma once
 
 #include <atomic>

@@ -22,6 +22,7 @@
 #include "store/subdirectories.h"
 #include "store/test_days.h"
 #include "testing/child_process.h"
+#include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
 namespace store {
@@ -166,6 +167,32 @@ TEST_F(StoreTest, PresenceSettlesADayAKilledDiscardLeftAside) {
   std::filesystem::rename(day, day.parent_path() / "20240229.discarding");
   EXPECT_EQ(store_.missing_ranges(spxw_, {0, 570, 960}, kDay, kDay), std::vector<DayRange>{});
   EXPECT_TRUE(std::filesystem::exists(day));
+}
+
+// What writers killed on the way left of the days a question asks about is swept when it
+// lists their folder, once old and unheld, in both namings; a young one, and one of a day
+// outside the question, stay.
+TEST_F(StoreTest, AQuestionSweepsTheOldLeftoversOfItsDays) {
+  put(spxw_, kDay);
+  const auto dir = *spxw_.dir(store_.root());
+  const struct {
+    const char* name;
+    std::chrono::minutes age;
+    bool swept;
+  } leftovers[] = {
+      {"20240229.0123456789abcdef.writing", std::chrono::hours(2), true},
+      {"20240229.writing", std::chrono::hours(2), true},
+      {"20240301.fedcba9876543210.writing", std::chrono::minutes(5), false},
+      {"20240305.0123456789abcdef.writing", std::chrono::hours(2), false},  // outside
+  };
+  for (const auto& l : leftovers) {
+    testing_support::write_file_text(dir / l.name, "half");
+    ASSERT_TRUE(testing_support::set_age(dir / l.name, l.age)) << l.name;
+  }
+  EXPECT_EQ(store_.missing_ranges(spxw_, {0, 570, 960}, kDay, kDay + 1),
+            (std::vector<DayRange>{{kDay + 1, kDay + 1}}));
+  for (const auto& l : leftovers)
+    EXPECT_EQ(std::filesystem::exists(dir / l.name), !l.swept) << l.name;
 }
 
 // A discard that finds a newer day than the one it judged moves it aside for a moment and

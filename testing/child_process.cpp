@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -10,12 +11,30 @@
 
 namespace testing_support {
 
-std::string in_child(const std::function<std::string()>& body) {
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int output = -1;  // the read end of the pipe the child writes its text to
+  std::string text;
+  std::string failure;  // why the child could not be started
+};
+
+Child start_child(const std::function<std::string()>& body) {
+  Child child;
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "child failed: no pipe";
-  const pid_t pid = ::fork();
-  if (pid < 0) return "child failed: no fork";
-  if (pid == 0) {
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    child.failure = "child failed: no pipe";
+    return child;
+  }
+  child.pid = ::fork();
+  if (child.pid < 0) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    child.failure = "child failed: no fork";
+    return child;
+  }
+  if (child.pid == 0) {
     ::close(pipe_fds[0]);
     const std::string text = body();
     std::size_t done = 0;
@@ -27,19 +46,60 @@ std::string in_child(const std::function<std::string()>& body) {
     ::_exit(0);
   }
   ::close(pipe_fds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(n));
+  child.output = pipe_fds[0];
+  return child;
+}
+
+// Reads every child's text to its end, all at once (a child whose pipe is full waits for
+// it), then waits for each child.
+void finish_children(std::vector<Child>& children) {
+  std::vector<pollfd> open;
+  for (;;) {
+    open.clear();
+    for (const Child& c : children) {
+      if (c.output >= 0) open.push_back({c.output, POLLIN, 0});
+    }
+    if (open.empty()) break;
+    if (::poll(open.data(), open.size(), -1) < 0 && errno != EINTR) break;
+    for (const pollfd& p : open) {
+      if (p.revents == 0) continue;
+      for (Child& c : children) {
+        if (c.output != p.fd) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(c.output, buffer, sizeof buffer);
+        if (n > 0) {
+          c.text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          ::close(c.output);
+          c.output = -1;
+        }
+      }
+    }
   }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "child failed: status " + std::to_string(status) + " after \"" + text + "\"";
+  for (Child& c : children) {
+    if (c.output >= 0) ::close(c.output);
+    if (c.pid < 0) continue;
+    int status = 0;
+    ::waitpid(c.pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      c.failure = "child failed: status " + std::to_string(status) + " after \"" + c.text + "\"";
+    }
   }
-  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> in_children(const std::vector<std::function<std::string()>>& bodies) {
+  std::vector<Child> children;
+  for (const auto& body : bodies) children.push_back(start_child(body));
+  finish_children(children);
+  std::vector<std::string> texts;
+  for (Child& c : children) texts.push_back(c.failure.empty() ? std::move(c.text) : c.failure);
+  return texts;
+}
+
+std::string in_child(const std::function<std::string()>& body) {
+  return in_children({body}).front();
 }
 
 namespace {

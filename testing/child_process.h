@@ -10,12 +10,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
 // The text `body` returned in a child process, or "child failed: ..." when the child ended
 // without handing one back (it crashed or was killed).
 std::string in_child(const std::function<std::string()>& body);
+
+// Each body run in a child process of its own, all at the same time: the texts they
+// returned, in the order of `bodies`, each as in_child answers it.
+std::vector<std::string> in_children(const std::vector<std::function<std::string()>>& bodies);
 
 // In a child: mounts a tmpfs of `bytes` bytes on the folder `dir`, inside a mount namespace
 // of this process alone (as root, or in a user namespace of its own where the system

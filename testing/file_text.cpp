@@ -1,5 +1,9 @@
 #include "testing/file_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +35,14 @@ void overwrite_file_bytes(const std::filesystem::path& path, std::size_t offset,
 
 void damage_day_rows(const std::filesystem::path& path) {
   overwrite_file_bytes(path, 4, std::string(16, '\xff'));  // after the leading "PAR1"
+}
+
+bool set_age(const std::filesystem::path& path, std::chrono::seconds age) {
+  struct timespec times[2];
+  if (::clock_gettime(CLOCK_REALTIME, &times[0]) != 0) return false;
+  times[0].tv_sec -= age.count();
+  times[1] = times[0];
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace testing_support

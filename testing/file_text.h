@@ -1,6 +1,7 @@
 // Whole files as text, for tests that check what the program wrote or plant what it reads.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,5 +26,9 @@ void overwrite_file_bytes(const std::filesystem::path& path, std::size_t offset,
 // Makes a day file's rows unreadable while its footer still reads: the start of its first
 // column chunk overwritten, the footer at the file's end untouched.
 void damage_day_rows(const std::filesystem::path& path);
+
+// Sets the modification time of what is at `path` (a link itself, not what it leads to)
+// `age` into the past; false when it cannot be set.
+bool set_age(const std::filesystem::path& path, std::chrono::seconds age);
 
 }  // namespace testing_support

@@ -10,15 +10,13 @@
 namespace quandrel_lib::jsonfile {
 namespace {
 
+constexpr std::string_view kSavingExtension = "saving";
+
 std::unexpected<std::string> failure(int error) {
   return std::unexpected(platform::os::error_text(error));
 }
 
 }  // namespace
-
-std::filesystem::path temporary_path(const std::filesystem::path& target) {
-  return std::filesystem::path(target).replace_extension("saving");
-}
 
 std::expected<void, std::string> write_owner_only(const std::filesystem::path& target,
                                                   std::string_view text) {
@@ -29,8 +27,9 @@ std::expected<void, std::string> write_owner_only(const std::filesystem::path& t
     if (ec) return failure(ec.value());
   }
 
-  auto temporary = store::day::TemporaryFile::create(temporary_path(target), 0600);
-  if (!temporary) return failure(temporary.error());
+  store::day::sweep_leftovers(target, kSavingExtension);
+  auto temporary = store::day::TemporaryFile::create(target, kSavingExtension, 0600);
+  if (!temporary) return failure(temporary.error().error);
   // Every way out before the rename removes the temporary file (`temporary`).
   WrittenFile file(temporary->release_descriptor());
   if (auto written = file.write_all(text); !written) return written;

@@ -1,13 +1,18 @@
 #include "app/jsonfile/owner_only.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <vector>
 
+#include "store/day/temporary_file.h"
 #include "testing/child_process.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
@@ -40,27 +45,32 @@ class Umask {
   mode_t old_;
 };
 
+// The temporary files of JSON writes in `dir`.
+std::size_t temporaries_in(const fs::path& dir) {
+  std::size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    n += store::day::temporary_stem(entry.path().filename().string(), "saving").has_value();
+  }
+  return n;
+}
+
+// Sets the modification time of `path` two hours into the past.
+void make_old(const fs::path& path) {
+  ASSERT_TRUE(testing_support::set_age(path, std::chrono::hours(2))) << path;
+}
+
 class OwnerOnly : public ::testing::Test {
  protected:
   testing_support::TempDir dir_;
   const fs::path target_ = dir_.path() / "strategies.json";
-  const fs::path temporary_ = dir_.path() / "strategies.saving";
+  // The one temporary name of earlier versions.
+  const fs::path legacy_ = dir_.path() / "strategies.saving";
 };
-
-TEST(TemporaryPath, ReplacesOrAddsTheExtension) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/data/strategies.json", "/data/strategies.saving"},
-      {"/data/data-settings.json", "/data/data-settings.saving"},
-      {"/data/library", "/data/library.saving"},
-      {"/data/a.b.json", "/data/a.b.saving"},
-  };
-  for (const auto& [target, temporary] : cases) EXPECT_EQ(temporary_path(target), temporary);
-}
 
 TEST_F(OwnerOnly, WritesExactlyTheTextAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(write_owner_only(target_, "[]"));
   EXPECT_EQ(read_file_text(target_), "[]");
-  EXPECT_FALSE(fs::exists(temporary_));
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);
 
   ASSERT_TRUE(write_owner_only(target_, "[\n  1\n]"));
   EXPECT_EQ(read_file_text(target_), "[\n  1\n]");
@@ -69,10 +79,53 @@ TEST_F(OwnerOnly, WritesExactlyTheTextAndLeavesNoTemporaryFile) {
 TEST_F(OwnerOnly, TargetIsOwnerOnlyEvenOverWiderFiles) {
   const Umask open_mask(0);
   put(target_, "old", 0666);
-  put(temporary_, "stale temporary text, longer than the new one", 0666);
+  put(legacy_, "stale temporary text, longer than the new one", 0666);
   ASSERT_TRUE(write_owner_only(target_, "new"));
   EXPECT_EQ(read_file_text(target_), "new");
   EXPECT_EQ(mode_of(target_), 0600u);
+}
+
+// A write sweeps the leftover temporary files of its own target, in both namings, once
+// they are old; a young one, and another target's, stay.
+TEST_F(OwnerOnly, AWriteSweepsItsTargetsOldLeftovers) {
+  const fs::path mine = dir_.path() / "strategies.0123456789abcdef.saving";
+  const fs::path young = dir_.path() / "strategies.fedcba9876543210.saving";
+  const fs::path others = dir_.path() / "data-settings.0123456789abcdef.saving";
+  for (const fs::path& p : {mine, young, others, legacy_}) put(p, "half", 0600);
+  for (const fs::path& p : {mine, others, legacy_}) make_old(p);
+  ASSERT_TRUE(write_owner_only(target_, "[]"));
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_FALSE(fs::exists(legacy_));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_TRUE(fs::exists(others));
+}
+
+// Two processes writing one target at once: each has a temporary file of its own, so no
+// write fails and the file is always one writer's whole text.
+TEST_F(OwnerOnly, TwoProcessesWritingOneTargetEachSucceed) {
+  const std::string texts[] = {std::string(5000, 'a'), std::string(3000, 'b')};
+  ASSERT_TRUE(write_owner_only(target_, texts[0]));
+  std::vector<std::function<std::string()>> writers;
+  for (const std::string& text : texts) {
+    writers.push_back([&] {
+      int failed = 0;
+      for (int i = 0; i < 100; ++i) failed += !write_owner_only(target_, text).has_value();
+      return std::to_string(failed) + " failed";
+    });
+  }
+  writers.push_back([&] {
+    int torn = 0;
+    for (int i = 0; i < 400; ++i) {
+      const std::string now = read_file_text(target_);
+      torn += now != texts[0] && now != texts[1];
+    }
+    return std::to_string(torn) + " torn";
+  });
+  EXPECT_EQ(testing_support::in_children(writers),
+            (std::vector<std::string>{"0 failed", "0 failed", "0 torn"}));
+  const std::string last = read_file_text(target_);
+  EXPECT_TRUE(last == texts[0] || last == texts[1]);
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);
 }
 
 TEST_F(OwnerOnly, CreatesMissingDirectories) {
@@ -84,10 +137,11 @@ TEST_F(OwnerOnly, CreatesMissingDirectories) {
   EXPECT_EQ(mode_of(dir_.path() / "a" / "b" / "c"), 0755u);
 }
 
-TEST_F(OwnerOnly, AStaleLinkAtTheTemporaryPathIsRemovedNotFollowed) {
+TEST_F(OwnerOnly, AStaleLinkAtATemporaryNameIsNeverFollowed) {
   const fs::path victim = dir_.path() / "victim";
   put(victim, "keep me", 0644);
-  fs::create_symlink(victim, temporary_);
+  fs::create_symlink(victim, legacy_);
+  make_old(legacy_);
   ASSERT_TRUE(write_owner_only(target_, "[]"));
   EXPECT_EQ(read_file_text(victim), "keep me");
   EXPECT_EQ(read_file_text(target_), "[]");
@@ -96,12 +150,19 @@ TEST_F(OwnerOnly, AStaleLinkAtTheTemporaryPathIsRemovedNotFollowed) {
 
 TEST_F(OwnerOnly, FailuresBeforeTheRenameLeaveTheTargetAsItWas) {
   put(target_, "old", 0600);
-  // A directory at the temporary path cannot be removed, and stays.
-  fs::create_directory(temporary_);
-  EXPECT_EQ(write_owner_only(target_, "new"), std::unexpected("Is a directory (os error 21)"));
+  // No descriptor is left to the process for the temporary file.
+  EXPECT_EQ(
+      testing_support::in_child([&] {
+        const int lowest_free = ::dup(0);
+        ::close(lowest_free);
+        const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        auto written = write_owner_only(target_, "new");
+        return written ? std::string("written") : written.error();
+      }),
+      "Too many open files (os error 24)");
   EXPECT_EQ(read_file_text(target_), "old");
-  EXPECT_TRUE(fs::is_directory(temporary_));
-  fs::remove(temporary_);
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);
 
   // A file where the parent directory should be.
   put(dir_.path() / "file", "", 0600);
@@ -116,7 +177,7 @@ TEST_F(OwnerOnly, ADirectoryAtTheTargetIsTriedFiveTimes) {
   // Four pauses of 50, 100, 150 and 200 ms lie between the five renames.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(490));
   EXPECT_TRUE(fs::is_directory(target_));
-  EXPECT_FALSE(fs::exists(temporary_));  // a failed write leaves no temporary file
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);  // a failed write leaves no temporary file
 }
 
 // The system's text when the file system stops taking bytes part way, with the old file
@@ -132,7 +193,7 @@ TEST_F(OwnerOnly, AWriteCutShortByAFileSizeLimitKeepsTheOldFile) {
   });
   EXPECT_EQ(answer, "File too large (os error 27)");
   EXPECT_EQ(read_file_text(target_), "old");
-  EXPECT_FALSE(fs::exists(temporary_));
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);
 }
 
 TEST_F(OwnerOnly, AFullDiskKeepsTheOldFile) {
@@ -148,7 +209,7 @@ TEST_F(OwnerOnly, AFullDiskKeepsTheOldFile) {
     auto written = write_owner_only(target, std::string(256 * 1024, 'x'));
     const std::string old = read_file_text(target);
     return (written ? std::string("written") : written.error()) + " / " + old +
-           (fs::exists(small / "strategies.saving") ? " / left" : " / none");
+           (temporaries_in(small) > 0 ? " / left" : " / none");
   });
   if (answer.starts_with("skip: ")) {
     GTEST_SKIP() << "no small tmpfs can be mounted here (" << answer.substr(6)

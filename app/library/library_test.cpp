@@ -1,6 +1,8 @@
 #include "app/library/library.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,11 +175,17 @@ TEST_F(LibraryTest, AMalformedFileFailsEveryCommandAndIsNeverOverwritten) {
 
 TEST_F(LibraryTest, FileFailuresAreIoAndLeaveTheLibraryAsItWas) {
   ASSERT_TRUE(library_.save(named("A")));
-  // The temporary file cannot be created while a directory stands at its path.
-  fs::create_directory(dir_.path() / "data" / "strategies.saving");
-  const auto failed = std::unexpected(LibraryError(IoError{"Is a directory (os error 21)"}));
-  EXPECT_EQ(library_.save(named("B")), failed);
-  EXPECT_EQ(library_.remove("A"), failed);
+  // The file system takes no byte of the new file (a file-size limit of 0 stands in for a
+  // full disk).
+  const std::string failed =
+      platform::json::to_text(LibraryError(IoError{"File too large (os error 27)"}));
+  EXPECT_EQ(testing_support::in_child([&] {
+              ::signal(SIGXFSZ, SIG_IGN);
+              const rlimit none{0, 0};
+              ::setrlimit(RLIMIT_FSIZE, &none);
+              return error_of(library_.save(named("B"))) + " / " + error_of(library_.remove("A"));
+            }),
+            failed + " / " + failed);
   EXPECT_EQ(names(library_.list()), (std::vector<std::string>{"A"}));
 
   const Library unreadable(dir_.path());

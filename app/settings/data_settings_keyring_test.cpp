@@ -1,6 +1,8 @@
 // The data-settings commands through the handler, against a real Secret Service
 // (testing/with-keyring starts a private one) and the fake Databento API on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -213,11 +215,34 @@ TEST_F(DataSettingsTest, AMalformedFileStopsEveryCommand) {
   EXPECT_EQ(saved_key(), std::nullopt);
 }
 
+// While it lives, no file of the process takes a byte more: a file-size limit of 0 stands
+// in for a full disk, and writes fail with EFBIG instead of a signal.
+class NoFileBytes {
+ public:
+  NoFileBytes() : signal_(::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &limit_);
+    const rlimit none{0, limit_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoFileBytes() {
+    ::setrlimit(RLIMIT_FSIZE, &limit_);
+    ::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  sighandler_t signal_;
+  rlimit limit_{};
+};
+
 TEST_F(DataSettingsTest, AFailedFileWriteAfterTheStoreIsIo) {
   put(R"({"databento_serves_opra":false})");
-  fs::create_directory(dir_.path() / "data-settings.saving");
-  EXPECT_EQ(save(kKey), rejected(R"x({"detail":{"detail":"Is a directory (os error 21)",)x"
-                                 R"("error":"io"},"error":"settings"})"));
+  IpcAnswer answer;
+  {
+    const NoFileBytes full;
+    answer = save(kKey);
+  }
+  EXPECT_EQ(answer, rejected(R"x({"detail":{"detail":"File too large (os error 27)",)x"
+                             R"("error":"io"},"error":"settings"})"));
   // The credential store already holds the new key; the file keeps its earlier flag.
   EXPECT_EQ(saved_key(), kKey);
   EXPECT_EQ(file(), R"({"databento_serves_opra":false})");

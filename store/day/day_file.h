@@ -13,11 +13,11 @@
 // and byte-stream-split as floats, "minute_et" and "spot" plain, those four without
 // dictionaries; the other columns keep the library's defaults.
 //
-// A complete file comes into being only by renaming its temporary sibling (the same name
-// with the extension "writing") into place, so a reader sees the old complete file or the
-// new one. A write that fails removes its temporary file; one left by a process killed
-// while writing stays until the next write of that day replaces it. Readers look only at
-// "*.parquet".
+// A complete file comes into being only by renaming a temporary sibling into place
+// ("<YYYYMMDD>.<16 hex digits>.writing", each writer's own: temporary_file.h), so a reader
+// sees one complete file or another. A write that fails removes its temporary file; one
+// left by a process killed while writing is swept when the day's folder is listed for it,
+// once it is old and unheld. Readers look only at "*.parquet".
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/parquet/reader.h"
 #include "store/day/day_meta.h"
 #include "store/error.h"
 
 namespace store::day {
+
+// The extension of a day's temporary files.
+inline constexpr std::string_view kWritingExtension = "writing";
 
 // Which file a path named when it was opened: numbers that name that file alone while it
 // is held open (a file system may give them to a new file once it is gone).

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "platform/parquet/writer.h"
 #include "store/day/discarding.h"
 #include "store/day/price_scale.h"
+#include "store/day/temporary_file.h"
 #include "store/day/write_day.h"
 #include "store/test_days.h"
 #include "testing/child_process.h"
@@ -112,6 +114,22 @@ void write_foreign(const std::filesystem::path& path, std::vector<pq::KeyValue> 
   write_bytes(path, *bytes);
 }
 
+// The temporary files of day writes in `dir` (a writer's own, or named as earlier versions
+// named them).
+std::size_t temporaries_in(const std::filesystem::path& dir) {
+  std::size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    n += temporary_stem(entry.path().filename().string(), kWritingExtension).has_value();
+  }
+  return n;
+}
+
+// An error's JSON form with each temporary file's random token shown as "<token>".
+std::string error_shape(const StoreError& e) {
+  static const std::regex token(R"(\.[0-9a-f]{16}\.writing)");
+  return std::regex_replace(platform::json::to_text(e), token, ".<token>.writing");
+}
+
 class DayFile : public ::testing::Test {
  protected:
   std::filesystem::path path(const char* name = "20240229.parquet") const {
@@ -163,7 +181,7 @@ TEST_F(DayFile, WritesSortedRowsWithScaledPricesAndTheMetadataFirst) {
   EXPECT_EQ(column<std::int32_t>(path(), 4), (std::vector<std::int32_t>{5, 200, 320, 105}));
   EXPECT_EQ(column<std::int32_t>(path(), 5), (std::vector<std::int32_t>{5, 10, 25, 5}));
   EXPECT_EQ(column<double>(path(), 6), (std::vector<double>{5000.25, 5000.25, 5001.5, 5001.5}));
-  EXPECT_FALSE(std::filesystem::exists(path("20240229.writing")));
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);
 }
 
 TEST_F(DayFile, KeepsFloatsWhenNoScaleIsExact) {
@@ -336,24 +354,26 @@ TEST_F(DayFile, AFailingReadIsAnIoErrorAndTheFileStays) {
   EXPECT_TRUE(std::filesystem::is_directory(path()));
 }
 
+// Leftover temporary files of the day (a killed writer's, in this naming or the one of
+// earlier versions) change nothing for open and write, and no write touches them.
 TEST_F(DayFile, ALeftoverTemporaryFileChangesNothing) {
   const auto day = store::test::random_day(20000, 5, 6, 2);
   write(day, path());
+  write_bytes(path("20240229.0123456789abcdef.writing"), "half a file");
   write_bytes(path("20240229.writing"), "half a file");
   auto opened = open(path());
   ASSERT_TRUE(opened.has_value() && opened->has_value());
   EXPECT_EQ((*opened)->meta.quotes, store::test::quote_count(day));
-  // The next write of the day replaces the temporary file.
   write(day, path());
-  EXPECT_FALSE(std::filesystem::exists(path("20240229.writing")));
+  EXPECT_EQ(read_file(path("20240229.0123456789abcdef.writing")), "half a file");
+  EXPECT_EQ(read_file(path("20240229.writing")), "half a file");
 }
 
-// Whatever stands at "<day>.writing" (left by a killed write, or by anyone) is replaced by
-// a file of the writer's own, never opened: a FIFO would keep the write waiting for ever,
-// and a link would be written through and leave the day a link to someone's file. A
-// directory cannot be replaced and fails that day's write at once. Nothing outside the
-// series folder changes.
-TEST_F(DayFile, WhatStandsAtTheTemporaryPathIsReplacedNeverOpened) {
+// Whatever stands at a name a temporary file may have (left by a killed write of an
+// earlier version, or by anyone) is never opened: a FIFO would keep the write waiting for
+// ever, and a link would be written through and leave the day a link to someone's file.
+// The writer's file is its own. Nothing outside the series folder changes.
+TEST_F(DayFile, WhatStandsAtATemporaryNameIsNeverOpened) {
   const auto old_day = store::test::random_day(20000, 2, 3, 17);
   const auto day = store::test::random_day(20000, 4, 3, 18);
   const testing_support::TempDir outside;
@@ -379,15 +399,10 @@ TEST_F(DayFile, WhatStandsAtTheTemporaryPathIsReplacedNeverOpened) {
       auto w = write_day(path(), meta_for(day), refs(day));
       return w ? opened_text(path()) : platform::json::to_text(w.error());
     });
-    if (name == std::string_view("directory")) {
-      EXPECT_EQ(answer, platform::json::to_text(StoreError::io(temporary, EISDIR)));
-      EXPECT_EQ(opened_text(path()), std::to_string(old_day.size()) + " bars");
-      EXPECT_TRUE(fs::is_directory(temporary / "inside"));
-    } else {
-      EXPECT_EQ(answer, written) << name;
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path()))) << name;
-      EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << name;
-    }
+    EXPECT_EQ(answer, written) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path()))) << name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(temporary))) << name;
+    EXPECT_EQ(temporaries_in(dir_.path()), 1u) << name;  // what stood there, alone
     EXPECT_EQ(read_file(user_file), "a user's own 40 bytes, not to be written") << name;
     EXPECT_EQ(fs::status(user_fifo).type(), fs::file_type::fifo) << name;
   }
@@ -406,9 +421,8 @@ TEST_F(DayFile, AWriteOnAFullFileSystemLeavesNoTemporaryFile) {
     const rlimit limit{64 * 1024, 64 * 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto w = write_day(path(), meta_for(big_day), refs(big_day));
-    out += (w ? std::string("written") : platform::json::to_text(w.error())) + ", " +
-           opened_text(path()) + (fs::exists(path("20240229.writing")) ? ", left" : ", none") +
-           "\n";
+    out += (w ? std::string("written") : error_shape(w.error())) + ", " + opened_text(path()) +
+           (temporaries_in(dir_.path()) > 0 ? ", left" : ", none") + "\n";
     const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
     ::setrlimit(RLIMIT_FSIZE, &none);
 
@@ -423,21 +437,20 @@ TEST_F(DayFile, AWriteOnAFullFileSystemLeavesNoTemporaryFile) {
     if (!old) return out + "the old day was not written";
     for (int turn = 0; turn < 3; ++turn) {
       w = write_day(day_path, meta_for(big_day), refs(big_day));
-      out += (w ? std::string("written") : platform::json::to_text(w.error())) + ", " +
-             opened_text(day_path) +
-             (fs::exists(small / "20240229.writing") ? ", left" : ", none") + "\n";
+      out += (w ? std::string("written") : error_shape(w.error())) + ", " + opened_text(day_path) +
+             (temporaries_in(small) > 0 ? ", left" : ", none") + "\n";
     }
     return out;
   });
   const std::string kept = std::to_string(old_day.size()) + " bars, none\n";
   const std::string too_large =
-      platform::json::to_text(StoreError::io(path("20240229.writing"), EFBIG)) + ", " + kept;
+      error_shape(StoreError::io(path("20240229.<token>.writing"), EFBIG)) + ", " + kept;
   if (answer.ends_with("no tmpfs")) {
     EXPECT_EQ(answer, too_large + "no tmpfs");
     GTEST_SKIP() << "no small tmpfs can be mounted here; the file-size limit stood for it";
   }
   const std::string full =
-      platform::json::to_text(StoreError::io(dir_.path() / "small" / "20240229.writing", ENOSPC)) +
+      error_shape(StoreError::io(dir_.path() / "small" / "20240229.<token>.writing", ENOSPC)) +
       ", " + kept;
   EXPECT_EQ(answer, too_large + full + full + full);
 }
@@ -448,22 +461,27 @@ TEST_F(DayFile, AFailedWriteLeavesTheOldFile) {
   const std::string old_bytes = read_file(path());
   const auto new_day = store::test::random_day(20000, 6, 6, 4);
 
-  // The temporary file cannot be created.
-  std::filesystem::create_directory(path("20240229.writing"));
-  auto w = write_day(path(), meta_for(new_day), refs(new_day));
-  ASSERT_FALSE(w.has_value());
-  EXPECT_EQ(w.error(), StoreError::io(path("20240229.writing"), EISDIR));
+  // The temporary file cannot be created: no descriptor is left to the process.
+  const std::string refused = in_guarded_child([&] {
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    auto w = write_day(path(), meta_for(new_day), refs(new_day));
+    return w ? std::string("written") : error_shape(w.error());
+  });
+  EXPECT_EQ(refused, error_shape(StoreError::io(path("20240229.<token>.writing"), EMFILE)));
   EXPECT_EQ(read_file(path()), old_bytes);
-  std::filesystem::remove(path("20240229.writing"));
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);
 
   // The final rename keeps failing (the target is a folder that is not empty); the
   // temporary file goes.
   std::filesystem::create_directories(path("20240301.parquet") / "x");
-  w = write_day(path("20240301.parquet"), meta_for(new_day), refs(new_day));
+  auto w = write_day(path("20240301.parquet"), meta_for(new_day), refs(new_day));
   ASSERT_FALSE(w.has_value());
   const auto& io = std::get<IoError>(w.error());
   EXPECT_EQ(io.path, path_text(path("20240301.parquet")));
-  EXPECT_FALSE(std::filesystem::exists(path("20240301.writing")));
+  EXPECT_EQ(temporaries_in(dir_.path()), 0u);
 }
 
 TEST_F(DayFile, ADamagedFileReplacedWhileOpeningIsNotDeleted) {

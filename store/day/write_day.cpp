@@ -118,9 +118,9 @@ std::expected<void, StoreError> write_day(const std::filesystem::path& path, Day
   pq::WriteOptions options = layout;
   options.compression_level = 3;
 
-  const std::filesystem::path temporary = std::filesystem::path(path).replace_extension("writing");
-  auto file = TemporaryFile::create(temporary, 0666);
-  if (!file) return std::unexpected(StoreError::io(temporary, file.error()));
+  auto file = TemporaryFile::create(path, kWritingExtension, 0666);
+  if (!file) return std::unexpected(StoreError::io(file.error().path, file.error().error));
+  const std::filesystem::path& temporary = file->path();
   platform::os::FileDescriptor fd(file->release_descriptor());
   // Every way out before the day is in place removes the temporary file (`file`).
   if (auto w = pq::write_file(fd.get(), specs, values, metadata, options); !w) {
