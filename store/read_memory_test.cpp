@@ -35,6 +35,12 @@ namespace fs = std::filesystem;
 using engine::market::DayNumber;
 using engine::market::Snapshot;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr DayNumber kDay = 19782;  // 2024-02-29
 const SeriesKey kSeries{"SPXW", 1};
 const ReadNeed kNeed{
@@ -146,9 +152,9 @@ TEST_F(ReadMemory, AnyAllocationThatFailsIsMemoryAndTheDayStays) {
 // or `memory`, never `format`, and every file stays as it was. The children's allocator
 // keeps one arena, so the address space follows what the read allocates.
 TEST_F(ReadMemory, AWindowReadShortOfAddressSpaceIsMemoryAndEveryFileStays) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
-#else
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+  }
   const auto want = write_days(6, 120, 60, {});
   const fs::path dir = *kSeries.dir(dir_.path());
   const auto files = files_in(dir);
@@ -214,7 +220,6 @@ TEST_F(ReadMemory, AWindowReadShortOfAddressSpaceIsMemoryAndEveryFileStays) {
     ASSERT_EQ(files_in(dir), files) << percent << "%: a file changed";
   }
   EXPECT_GT(answers["memory"], 0);
-#endif
 }
 
 }  // namespace

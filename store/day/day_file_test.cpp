@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -126,8 +125,16 @@ std::size_t temporaries_in(const std::filesystem::path& dir) {
 
 // An error's JSON form with each temporary file's random token shown as "<token>".
 std::string error_shape(const StoreError& e) {
-  static const std::regex token(R"(\.[0-9a-f]{16}\.writing)");
-  return std::regex_replace(platform::json::to_text(e), token, ".<token>.writing");
+  std::string text = platform::json::to_text(e);
+  constexpr std::size_t kToken = 16;
+  for (std::size_t at = text.find(".writing"); at != std::string::npos;
+       at = text.find(".writing", at + 1)) {
+    if (at > kToken && text[at - kToken - 1] == '.') {
+      text.replace(at - kToken, kToken, "<token>");
+      at -= kToken - 7;
+    }
+  }
+  return text;
 }
 
 class DayFile : public ::testing::Test {

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,9 +49,9 @@ TEST_F(Temporary, IsTheWritersOwnAndRemovedUnlessMovedOntoItsTarget) {
   {
     auto file = TemporaryFile::create(target_, "writing", 0600);
     ASSERT_TRUE(file.has_value()) << file.error().error;
-    EXPECT_TRUE(std::regex_match(file->path().filename().string(),
-                                 std::regex(R"(20240229\.[0-9a-f]{16}\.writing)")))
-        << file->path();
+    const std::string name = file->path().filename().string();
+    EXPECT_EQ(temporary_stem(name, "writing"), "20240229") << name;
+    EXPECT_EQ(name.size(), std::string_view("20240229.0123456789abcdef.writing").size()) << name;
     EXPECT_EQ(file->path().parent_path(), dir_.path());
     ASSERT_TRUE(write_text(file->release_descriptor(), "abandoned"));
     EXPECT_EQ(names_in(dir_.path()).size(), 1u);
