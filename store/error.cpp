@@ -1,5 +1,7 @@
 #include "store/error.h"
 
+#include <errno.h>
+
 #include <cstdint>
 
 #include "platform/os/os_error.h"
@@ -7,6 +9,7 @@
 namespace store {
 
 StoreError StoreError::io(const std::filesystem::path& path, int errnum) {
+  if (errnum == ENOMEM) return MemoryError{path_text(path), platform::os::error_text(errnum)};
   return IoError{path_text(path), platform::os::error_text(errnum)};
 }
 

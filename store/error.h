@@ -6,10 +6,11 @@
 //   format  {path, cause}  a file is not a usable day file, or its rows are damaged; cause
 //                          is the Parquet layer's text or the cache's own;
 //   key     text           an option root that cannot name a series folder;
-//   memory  {path, cause}  an allocation failed while the file at `path` was read (libzstd
-//                          or the Parquet reader short of memory, a std::bad_alloc of the
-//                          cache's own): nothing is known of the file, which stays; cause
-//                          is the Parquet layer's text or "out of memory".
+//   memory  {path, cause}  an allocation failed while the file or folder at `path` was
+//                          read (libzstd or the Parquet reader short of memory, a
+//                          std::bad_alloc of the cache's own, a system call's ENOMEM):
+//                          nothing is known of the file, which stays; cause is the Parquet
+//                          layer's text, "out of memory" or the system's text.
 // Paths are shown as text, bytes that are not valid UTF-8 as the replacement character.
 //
 // JSON form (nested under the application error's kind "store"): {"error": kind,
@@ -57,7 +58,9 @@ struct MemoryError {
 struct StoreError : std::variant<IoError, FormatError, KeyError, MemoryError> {
   using variant::variant;
 
-  // Kind io for `path` and the error number `errnum`, turned into its text at once.
+  // Kind io for `path` and the error number `errnum`, turned into its text at once; kind
+  // memory for ENOMEM (the system or the C library short of memory: a listing's buffer,
+  // say), which says nothing of the file either.
   static StoreError io(const std::filesystem::path& path, int errnum);
   // Kind format for `path` with the cause's text.
   static StoreError format(const std::filesystem::path& path, std::string cause);

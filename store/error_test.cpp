@@ -19,6 +19,9 @@ TEST(StoreError, JsonForms) {
             R"j("error":"format"})j");
   EXPECT_EQ(sorted_json(KeyError{R"("a/b" is not an option root)"}),
             R"j({"detail":"\"a/b\" is not an option root","error":"key"})j");
+  EXPECT_EQ(sorted_json(StoreError::io("/c/chains/SPX/1m", ENOMEM)),
+            R"j({"detail":{"cause":"Cannot allocate memory (os error 12)",)j"
+            R"j("path":"/c/chains/SPX/1m"},"error":"memory"})j");
   EXPECT_EQ(sorted_json(StoreError::memory("/c/x.parquet", "column strike zstd: out of memory")),
             R"j({"detail":{"cause":"column strike zstd: out of memory","path":"/c/x.parquet"},)j"
             R"j("error":"memory"})j");

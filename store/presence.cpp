@@ -22,29 +22,32 @@ std::expected<bool, StoreError> Store::day_hits(const std::filesystem::path& pat
 std::expected<std::vector<DayRange>, StoreError> Store::missing_ranges(
     const SeriesKey& key, const Need& need, engine::market::DayNumber first,
     engine::market::DayNumber last) const {
-  auto files = day_files(key, first, last);
-  if (!files) return std::unexpected(std::move(files.error()));
-  // Each day answers memory running short for its own file (day::open); the job's own
-  // allocations are the series folder's.
-  auto hits = memory_guarded(*key.dir(root_), [&] {
-    return platform::pool::map(std::span<const DayPath>(*files),
-                               [&](const DayPath& d) { return day_hits(d.path, d.day, need); });
-  });
-  if (!hits) return std::unexpected(std::move(hits.error()));
-  // The gaps between the days present; 64 bits, since the day after the last is one more.
-  std::vector<DayRange> missing;
-  std::int64_t from = first;  // the first day not yet placed
-  for (std::size_t i = 0; i < files->size(); ++i) {
-    if (!(*hits)[i]) continue;
-    const std::int64_t day = (*files)[i].day;
-    if (from < day) {
-      missing.push_back({static_cast<engine::market::DayNumber>(from),
-                         static_cast<engine::market::DayNumber>(day - 1)});
+  // Each day answers memory running short for its own file (day::open); what the listing
+  // and the job allocate themselves is the series folder's, and its path the cache's.
+  const auto dir = memory_guarded(root_, [&] { return key.dir(root_); });
+  if (!dir) return std::unexpected(dir.error());
+  return memory_guarded(*dir, [&]() -> std::expected<std::vector<DayRange>, StoreError> {
+    auto files = day_files(key, first, last);
+    if (!files) return std::unexpected(std::move(files.error()));
+    auto hits = platform::pool::map(std::span<const DayPath>(*files), [&](const DayPath& d) {
+      return day_hits(d.path, d.day, need);
+    });
+    if (!hits) return std::unexpected(std::move(hits.error()));
+    // The gaps between the days present; 64 bits, since the day after the last is one more.
+    std::vector<DayRange> missing;
+    std::int64_t from = first;  // the first day not yet placed
+    for (std::size_t i = 0; i < files->size(); ++i) {
+      if (!(*hits)[i]) continue;
+      const std::int64_t day = (*files)[i].day;
+      if (from < day) {
+        missing.push_back({static_cast<engine::market::DayNumber>(from),
+                           static_cast<engine::market::DayNumber>(day - 1)});
+      }
+      from = day + 1;
     }
-    from = day + 1;
-  }
-  if (from <= last) missing.push_back({static_cast<engine::market::DayNumber>(from), last});
-  return missing;
+    if (from <= last) missing.push_back({static_cast<engine::market::DayNumber>(from), last});
+    return missing;
+  });
 }
 
 }  // namespace store

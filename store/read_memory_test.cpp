@@ -147,6 +147,55 @@ TEST_F(ReadMemory, AnyAllocationThatFailsIsMemoryAndTheDayStays) {
   EXPECT_EQ(files_in(path.parent_path()).size(), 1u);
 }
 
+// Every allocation of a listing and of the usage report refused in turn (both run on the
+// caller's thread): each answers as with memory enough, or `memory`, and no file changes.
+TEST_F(ReadMemory, ListingsAndUsageShortOfMemoryAreMemoryAndTheDaysStay) {
+  write_days(3, 10, 8, {});
+  const fs::path dir = *kSeries.dir(dir_.path());
+  const auto files = files_in(dir);
+  // An error as "memory" for its kind, any other as its JSON form.
+  const auto error_text = [](const StoreError& e) {
+    return std::holds_alternative<MemoryError>(e) ? "memory" : platform::json::to_text(e);
+  };
+  // Each ask runs under the refusal and is told after it, since telling allocates.
+  std::expected<std::vector<DayPath>, StoreError> days;
+  std::expected<std::vector<SeriesUsage>, StoreError> usage;
+  struct Ask {
+    std::function<void()> run;
+    std::function<std::string()> text;
+  };
+  const std::map<std::string, Ask> asks{
+      {"day_files",
+       {[&] { days = store_.day_files(kSeries, kDay - 1, kDay + 5); },
+        [&] { return days ? std::to_string(days->size()) + " days" : error_text(days.error()); }}},
+      {"usage",
+       {[&] { usage = store_.usage(); },
+        [&] { return usage ? platform::json::to_text(*usage) : error_text(usage.error()); }}}};
+  for (const auto& [name, ask] : asks) {
+    ask.run();
+    const std::string whole = ask.text();
+    std::size_t served = 0;
+    std::size_t memory = 0;
+    for (;; ++served) {
+      std::string answer;
+      bool refused = false;
+      {
+        const testing_support::FailingAllocation fail(served);
+        ask.run();
+        refused = fail.refused();
+      }
+      answer = ask.text();
+      if (!refused) break;
+      EXPECT_TRUE(answer == whole || answer == "memory")
+          << name << ", refused allocation " << served << ": " << answer;
+      ASSERT_EQ(files_in(dir), files) << name << ", refused allocation " << served;
+      if (answer == "memory") ++memory;
+    }
+    EXPECT_GT(served, 3u) << name;
+    EXPECT_GT(memory, 0u) << name;
+  }
+}
+
 // Whole windows read back in child processes whose address space is held to a part of what
 // the read needs (several days at once, on two workers): every answer is the window whole
 // or `memory`, never `format`, and every file stays as it was. The children's allocator

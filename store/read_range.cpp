@@ -2,6 +2,7 @@
 // will hold, from the footers.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/pool/pool.h"
 #include "store/day/day_file.h"
@@ -52,8 +53,8 @@ std::expected<std::vector<std::vector<engine::market::Snapshot>>, StoreError> St
     std::span<const DayPath> days, const ReadNeed& need, const std::atomic<bool>* stop) const {
   if (days.empty()) return {};
   // Each day answers memory running short for its own file; the job's own allocations are
-  // the series folder's.
-  return memory_guarded(days.front().path.parent_path(), [&] {
+  // the series folder's, named once the job's memory is given back.
+  try {
     return platform::pool::map(
         days,
         [&](const DayPath& d) -> std::expected<std::vector<engine::market::Snapshot>, StoreError> {
@@ -62,7 +63,9 @@ std::expected<std::vector<std::vector<engine::market::Snapshot>>, StoreError> St
           }
           return read_day(d.day, d.path, need);
         });
-  });
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(StoreError::memory(days.front().path.parent_path(), "out of memory"));
+  }
 }
 
 std::expected<ReadSize, StoreError> Store::read_size(std::span<const DayPath> days,

@@ -29,21 +29,25 @@ std::expected<std::vector<DayPath>, StoreError> Store::day_paths(
 
 std::expected<std::vector<DayPath>, StoreError> Store::day_files(
     const SeriesKey& key, engine::market::DayNumber first, engine::market::DayNumber last) const {
-  auto dir = key.dir(root_);
+  // What the listing allocates is the series folder's, should memory run short; its path,
+  // the cache's.
+  auto dir = memory_guarded(root_, [&] { return key.dir(root_); });
   if (!dir) return std::unexpected(std::move(dir.error()));
-  std::vector<DayPath> days;
-  if (first > last) return days;
-  auto names = settled_names(*dir, [&](const std::string& name) {
-    const auto day = day_of_file_name(name);
-    return day && *day >= first && *day <= last;
+  return memory_guarded(*dir, [&]() -> std::expected<std::vector<DayPath>, StoreError> {
+    std::vector<DayPath> days;
+    if (first > last) return days;
+    auto names = settled_names(*dir, [&](const std::string& name) {
+      const auto day = day_of_file_name(name);
+      return day && *day >= first && *day <= last;
+    });
+    if (!names) return std::unexpected(std::move(names.error()));
+    for (const std::string& name : *names) {
+      const auto day = day_of_file_name(name);
+      if (day && *day >= first && *day <= last) days.push_back({*day, *dir / name});
+    }
+    std::ranges::sort(days, {}, &DayPath::day);
+    return days;
   });
-  if (!names) return std::unexpected(std::move(names.error()));
-  for (const std::string& name : *names) {
-    const auto day = day_of_file_name(name);
-    if (day && *day >= first && *day <= last) days.push_back({*day, *dir / name});
-  }
-  std::ranges::sort(days, {}, &DayPath::day);
-  return days;
 }
 
 }  // namespace store

@@ -6,7 +6,8 @@
 // so any number of Stores on the same root see the same cache. Opening a day file deletes
 // it when its content is damaged (day/day_file.h), so presence tests, reads and the usage
 // report may remove damaged files as a side effect; a failing disk read (EIO) is an `io`
-// error instead and the file stays.
+// error instead and memory running short a `memory` error (store/error.h), and the file
+// stays.
 //
 // How the loading pipeline uses it, in order:
 //   1. missing_ranges(key, max_dte, session, first, last): which days of the window the
@@ -122,7 +123,8 @@ class Store {
   // outside first..last is not touched. Errors: `key` before any file is touched; `io`
   // with the directory's path when it cannot be listed, or with the leftover's path when
   // a day of first..last has no file and its leftover cannot be settled (not a regular
-  // file, say).
+  // file, say); `memory` with the directory's path when the listing runs short of memory
+  // (the cache's root when its path cannot be made).
   std::expected<std::vector<DayPath>, StoreError> day_files(const SeriesKey& key,
                                                             engine::market::DayNumber first,
                                                             engine::market::DayNumber last) const;
@@ -130,23 +132,28 @@ class Store {
   // Whether the day file at `path` holds `day` for `need`: it exists, is a usable day file
   // of the current format, and its coverage reaches expiry day + max_dte (32-bit
   // arithmetic) and spans the need's session. A damaged file is deleted and counts as
-  // absent. Errors: `io` when the file cannot be opened or a damaged one deleted.
+  // absent; so does a file of an earlier format, which stays until it is written again.
+  // Errors: `io` when the file cannot be opened or a damaged one deleted; `memory` when
+  // reading it runs short of memory (the file stays).
   std::expected<bool, StoreError> day_hits(const std::filesystem::path& path,
                                            engine::market::DayNumber day, const Need& need) const;
 
   // The days of first..last that the series does not hold for `need`, as ascending,
   // non-adjacent ranges. Only the days with a file (day_files) are tested, from footers
   // and metadata alone, in parallel; a day without one is missing. Errors: `key` before
-  // any file is touched; the day_files error; else the first day_hits error.
+  // any file is touched; the day_files error; else the first day_hits error; `memory`
+  // with the series directory's path when the job itself runs short of memory.
   std::expected<std::vector<DayRange>, StoreError> missing_ranges(
       const SeriesKey& key, const Need& need, engine::market::DayNumber first,
       engine::market::DayNumber last) const;
 
   // One entry per series directory root/chains/<root>/<interval> holding at least one
-  // usable day file, named after its earliest file's metadata, ordered by key (option
-  // root in byte order, then interval as a number). Only "*.parquet" files count.
-  // Takes no lock; may run while a load writes. Errors: `io` for a directory that cannot
-  // be listed (a missing "chains" is an empty cache) and the first open error of a file.
+  // usable day file of the current or an earlier format, named after its earliest file's
+  // metadata, ordered by key (option root in byte order, then interval as a number). Only
+  // "*.parquet" files count. Takes no lock; may run while a load writes. Errors: `io` for
+  // a directory that cannot be listed (a missing "chains" is an empty cache) and the first
+  // open error of a file; `memory` with the file's path, or with the cache's root for the
+  // report's own allocations, when memory runs short.
   std::expected<std::vector<SeriesUsage>, StoreError> usage() const;
 
   // Reads the listed days in parallel into one snapshot list per day, in the same order.
@@ -156,11 +163,13 @@ class Store {
   // When the file covers more than `need.need`, only its expiries and minutes are kept;
   // with `need.thin`, only every interval-th bar from the session start. Errors: `io`
   // (open failures), `format` (a damaged reader set-up or batch, "column bid is missing or
-  // mistyped", "minute 1500 is not a time of day", rows other than the metadata's quotes).
+  // mistyped", "minute 1500 is not a time of day", rows other than the metadata's quotes),
+  // `memory` (an allocation failed while a day was read: libzstd, the Parquet reader or
+  // the snapshots; the path is the day's, or the series directory's for the job's own).
   // A day that fails with `format` is discarded (day/day_file.h), so the next load that
-  // asks for it finds it missing and pulls it again. Once `stop` (when given) reads true,
-  // the days not begun yet are not read and come back empty: a caller that set it takes
-  // the answer as incomplete.
+  // asks for it finds it missing and pulls it again; one that fails with `io` or `memory`
+  // stays. Once `stop` (when given) reads true, the days not begun yet are not read and
+  // come back empty: a caller that set it takes the answer as incomplete.
   std::expected<std::vector<std::vector<engine::market::Snapshot>>, StoreError> read_range_at(
       std::span<const DayPath> days, const ReadNeed& need,
       const std::atomic<bool>* stop = nullptr) const;

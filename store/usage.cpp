@@ -62,10 +62,10 @@ SeriesUsage summarise(std::vector<Kept> kept) {
   return u;
 }
 
-}  // namespace
-
-std::expected<std::vector<SeriesUsage>, StoreError> Store::usage() const {
-  auto roots = subdirectories(root_ / "chains");
+// The usage report of the cache under `root`.
+std::expected<std::vector<SeriesUsage>, StoreError> usage_report(
+    const std::filesystem::path& root) {
+  auto roots = subdirectories(root / "chains");
   if (!roots) return std::unexpected(std::move(roots.error()));
   std::vector<SeriesUsage> report;
   for (const std::filesystem::path& root_dir : *roots) {
@@ -79,6 +79,14 @@ std::expected<std::vector<SeriesUsage>, StoreError> Store::usage() const {
   }
   std::ranges::stable_sort(report, {}, &SeriesUsage::key);
   return report;
+}
+
+}  // namespace
+
+std::expected<std::vector<SeriesUsage>, StoreError> Store::usage() const {
+  // Each file answers memory running short for itself (day::open); what the report itself
+  // allocates is the cache's.
+  return memory_guarded(root_, [&] { return usage_report(root_); });
 }
 
 }  // namespace store
