@@ -1,6 +1,7 @@
 // What a chain load costs in memory, measured from /proc through the command handler over
 // a real cache written by the store's own writer: under an address-space limit a window
-// that cannot fit is refused before it is read, every file as it was; the resident size a
+// that cannot fit is refused before it is read, and one let through fails its read-back as
+// memory, every file as it was either way; the resident size a
 // load adds is what chain_bytes reckons; and a second load of the same window leaves the
 // resident size where the first did, the replaced chain's memory handed back.
 //
@@ -10,16 +11,20 @@
 #include <sys/resource.h>
 #include <tbb/global_control.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/commands/handler.h"
 #include "app/loading/chain_memory.h"
+#include "app/loading/load_through_cache.h"
 #include "engine/market/calendar.h"
+#include "platform/json/json.h"
 #include "platform/os/memory.h"
 #include "store/store.h"
 #include "testing/child_process.h"
@@ -139,6 +144,38 @@ TEST(LoadMemory, UnderAnAddressSpaceLimitAWindowTooLargeIsRefusedAndEveryFileSta
     const testing_support::IpcAnswer refused = cache.load(request(kDays));
     const bool kept = files_below(dir.path()) == before;
     return refused.json + (kept ? " kept" : " changed");
+  });
+  EXPECT_TRUE(answer.starts_with(R"({"detail":{"available_bytes":)")) << answer;
+  EXPECT_NE(answer.find(R"(,"needed_bytes":)" +
+                        std::to_string(chain_bytes(kDays * 391 * kContracts, kDays * 391)) +
+                        R"(},"error":"memory"} kept)"),
+            std::string::npos)
+      << answer;
+}
+
+// A window the memory reading lets through, read back under an address-space limit it
+// cannot fit: the allocation that fails inside a day's read (libzstd, the Parquet reader,
+// the snapshots) is the memory error with the window's size, never a damaged day, and every
+// file stays. Its own process, forked before any pool runs, as the test above.
+TEST(LoadMemory, AnAllocationThatFailsInTheReadBackIsMemoryAndEveryFileStays) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizers reserve address space of their own";
+  const std::string answer = testing_support::in_child([] {
+    const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    const testing_support::TempDir dir;
+    seed(dir.path(), kDays, kContracts);
+    const auto before = files_below(dir.path());
+    const store::Store store(dir.path());
+    std::mutex load_lock;
+    std::atomic<bool> cancel = false;
+    const LoadSystem plenty{.available_memory = [] { return std::uint64_t{1} << 40; }};
+    auto window = platform::json::from_text<feed::ChainRequest>(request(kDays));
+    if (!window) return std::string("the request does not read");
+    const rlimit limit{status_bytes("VmSize:") + 96 * kMiB, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
+    auto loaded = load_through_cache(nullptr, *window, store, load_lock, cancel, {}, plenty);
+    const bool kept = files_below(dir.path()) == before;
+    if (loaded) return std::string("loaded whole");
+    return platform::json::to_text(to_wire(loaded.error())) + (kept ? " kept" : " changed");
   });
   EXPECT_TRUE(answer.starts_with(R"({"detail":{"available_bytes":)")) << answer;
   EXPECT_NE(answer.find(R"(,"needed_bytes":)" +

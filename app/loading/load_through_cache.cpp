@@ -315,9 +315,11 @@ class Load {
     try {
       auto days = store_.read_range_at(paths, need, &cancel_);
       if (cancelled()) return std::unexpected(app_error::Cancelled{});
-      // TODO(store memory kind): store::StoreError's kind for an allocation failure inside
-      // a read, once it is on main, maps here to app_error::Memory{available_memory(),
-      // needed}, as std::bad_alloc does below; every other store error stands as it is.
+      // Memory running short inside a day's read is the window's size against what is free,
+      // as a std::bad_alloc here is; every other store error stands as it is.
+      if (!days && std::holds_alternative<store::MemoryError>(days.error())) {
+        return std::unexpected(app_error::Memory{available_memory(), needed});
+      }
       if (!days) return std::unexpected(std::move(days.error()));
       std::size_t count = 0;
       for (const auto& day : *days) count += day.size();
