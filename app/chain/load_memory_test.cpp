@@ -1,9 +1,9 @@
 // What a chain load costs in memory, measured from /proc through the command handler over
 // a real cache written by the store's own writer: under an address-space limit a window
 // that cannot fit is refused before it is read, and one let through fails its read-back as
-// memory, every file as it was either way; the resident size a
-// load adds is what chain_bytes reckons; and a second load of the same window leaves the
-// resident size where the first did, the replaced chain's memory handed back.
+// memory, every file as it was either way; the resident size a load adds is what
+// chain_bytes reckons; and a second load of the same window leaves the resident size where
+// the first did, the replaced chain's memory handed back.
 //
 // The sanitizers keep freed memory and reserve address space of their own, so these
 // figures mean nothing under them.
