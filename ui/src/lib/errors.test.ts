@@ -118,6 +118,11 @@ const CASES: [string, unknown, string][] = [
     "/c/x.parquet is not a readable cache file (bad magic).",
   ],
   ["store key", store("key", "interval 7 is not allowed"), "Invalid cache key (interval 7 is not allowed)."],
+  [
+    "store memory",
+    store("memory", { cause: "out of memory", path: "/c/SPXW/1m" }),
+    "Quandrel ran short of memory while reading /c/SPXW/1m (out of memory). Nothing in the cache was changed. Close other programs or load fewer days, then try again.",
+  ],
 
   // Backtest and sweep families, nested as a run on loaded history answers them.
   ["backtest no legs", { detail: { error: "no_legs" }, error: "backtest" }, "The strategy has no legs."],

@@ -134,6 +134,8 @@ const storeFamily: Family = ({ error, detail }) => {
       return `${path} is not a readable cache file (${cause}).`;
     case "key":
       return `Invalid cache key (${textOf(detail)}).`;
+    case "memory":
+      return `Quandrel ran short of memory while reading ${path} (${cause}). Nothing in the cache was changed. Close other programs or load fewer days, then try again.`;
   }
   return undefined;
 };
