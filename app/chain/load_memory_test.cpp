@@ -125,6 +125,24 @@ bool sanitized() {
 #endif
 }
 
+// Limits this process's address space to what it has mapped and 96 MiB more: room for a
+// few threads' stacks and a small part of the window.
+bool limit_address_space() {
+  const rlimit limit{status_bytes("VmSize:") + 96 * kMiB, RLIM_INFINITY};
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// `answer`, a child's load answer followed by " kept" when every file stayed, is the memory
+// error with the window's size.
+void expect_memory_error_with_every_file_kept(const std::string& answer) {
+  EXPECT_TRUE(answer.starts_with(R"({"detail":{"available_bytes":)")) << answer;
+  EXPECT_NE(answer.find(R"(,"needed_bytes":)" +
+                        std::to_string(chain_bytes(kDays * 391 * kContracts, kDays * 391)) +
+                        R"(},"error":"memory"} kept)"),
+            std::string::npos)
+      << answer;
+}
+
 // First in this file, so that its child is forked before this process runs any pool.
 TEST(LoadMemory, UnderAnAddressSpaceLimitAWindowTooLargeIsRefusedAndEveryFileStays) {
   if (sanitized()) GTEST_SKIP() << "the sanitizers reserve address space of their own";
@@ -136,21 +154,14 @@ TEST(LoadMemory, UnderAnAddressSpaceLimitAWindowTooLargeIsRefusedAndEveryFileSta
     seed(dir.path(), kDays, kContracts);
     const auto before = files_below(dir.path());
     CacheHandler cache(dir.path());
-    // Its threads started (their stacks mapped) before the limit: a few bars a day. The
-    // limit leaves room for a few threads more, and for a small part of the window.
+    // Its threads started (their stacks mapped) before the limit: a few bars a day.
     if (!cache.load(request(kDays, 571)).resolved) return std::string("the small load failed");
-    const rlimit limit{status_bytes("VmSize:") + 96 * kMiB, RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
+    if (!limit_address_space()) return std::string("setrlimit failed");
     const testing_support::IpcAnswer refused = cache.load(request(kDays));
     const bool kept = files_below(dir.path()) == before;
     return refused.json + (kept ? " kept" : " changed");
   });
-  EXPECT_TRUE(answer.starts_with(R"({"detail":{"available_bytes":)")) << answer;
-  EXPECT_NE(answer.find(R"(,"needed_bytes":)" +
-                        std::to_string(chain_bytes(kDays * 391 * kContracts, kDays * 391)) +
-                        R"(},"error":"memory"} kept)"),
-            std::string::npos)
-      << answer;
+  expect_memory_error_with_every_file_kept(answer);
 }
 
 // A window the memory reading lets through, read back under an address-space limit it
@@ -170,19 +181,13 @@ TEST(LoadMemory, AnAllocationThatFailsInTheReadBackIsMemoryAndEveryFileStays) {
     const LoadSystem plenty{.available_memory = [] { return std::uint64_t{1} << 40; }};
     auto window = platform::json::from_text<feed::ChainRequest>(request(kDays));
     if (!window) return std::string("the request does not read");
-    const rlimit limit{status_bytes("VmSize:") + 96 * kMiB, RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
+    if (!limit_address_space()) return std::string("setrlimit failed");
     auto loaded = load_through_cache(nullptr, *window, store, load_lock, cancel, {}, plenty);
     const bool kept = files_below(dir.path()) == before;
     if (loaded) return std::string("loaded whole");
     return platform::json::to_text(to_wire(loaded.error())) + (kept ? " kept" : " changed");
   });
-  EXPECT_TRUE(answer.starts_with(R"({"detail":{"available_bytes":)")) << answer;
-  EXPECT_NE(answer.find(R"(,"needed_bytes":)" +
-                        std::to_string(chain_bytes(kDays * 391 * kContracts, kDays * 391)) +
-                        R"(},"error":"memory"} kept)"),
-            std::string::npos)
-      << answer;
+  expect_memory_error_with_every_file_kept(answer);
 }
 
 // The window loaded twice: the first load adds what chain_bytes reckons, and
