@@ -26,6 +26,26 @@ struct Limits {
   MinuteOfDay first_minute = 0, last_minute = 0;
 };
 
+// The last expiry a read of `day` for `need` keeps when it narrows (32-bit, wrapping).
+engine::market::DayNumber last_expiry(engine::market::DayNumber day, const ReadNeed& need) {
+  return static_cast<engine::market::DayNumber>(static_cast<std::uint32_t>(day) +
+                                                need.need.max_dte);
+}
+
+// Narrowing is on when the file covers more than the need: later expiries, or minutes
+// outside its session.
+Limits limits_for(engine::market::DayNumber day, const day::Day& file, const ReadNeed& need) {
+  const Coverage& coverage = file.meta.coverage;
+  Limits limits;
+  limits.last_expiry = last_expiry(day, need);
+  limits.first_minute = need.need.session_start_minute;
+  limits.last_minute = need.need.session_end_minute;
+  limits.narrow = coverage.expiry_horizon > limits.last_expiry ||
+                  coverage.session_start_minute < limits.first_minute ||
+                  coverage.session_end_minute > limits.last_minute;
+  return limits;
+}
+
 // A batch of this thread kept from day to day: a fresh one would be zero-filled and
 // faulted into memory again for every day. At most kBatchRows rows of seven columns.
 enum class Pass { Count, Fill };
@@ -73,15 +93,13 @@ std::expected<ColumnIndices, StoreError> find_columns(const std::filesystem::pat
   return indices;
 }
 
-using MinuteCounts = std::array<std::uint32_t, kMinutesPerDay>;
-
 // Counts the batch's rows that the need keeps into their minutes; answers the first minute
 // that is not a time of day, if any. Narrowed, the batch holds the expiry column beside
 // the minutes, and a row past the expiry limit counts for nothing: every count is then the
 // number of quotes its minute's list will hold.
 template <bool kNarrow>
 std::optional<std::uint16_t> count_rows(const pq::Batch& batch, const Limits& limits,
-                                        MinuteCounts& counts) {
+                                        KeptQuotes& counts) {
   const auto& minute = std::get<std::vector<std::uint16_t>>(batch.columns[0]);
   [[maybe_unused]] const std::vector<std::int32_t>* expiry = nullptr;
   if constexpr (kNarrow) expiry = &std::get<std::vector<std::int32_t>>(batch.columns[1]);
@@ -100,21 +118,22 @@ std::optional<std::uint16_t> count_rows(const pq::Batch& batch, const Limits& li
 }
 
 // First pass: the rows of every minute the need keeps, from the minute column alone, or
-// with the expiry column beside it when narrowing.
-std::expected<MinuteCounts, StoreError> count_minutes(const std::filesystem::path& path,
-                                                      const pq::Reader& file,
-                                                      const ColumnIndices& columns,
-                                                      const Limits& limits) {
+// with the expiry column beside it when narrowing; a minute that thinning drops keeps none,
+// so it gets no snapshot and its rows are never decoded.
+std::expected<KeptQuotes, StoreError> count_minutes(const std::filesystem::path& path,
+                                                    const pq::Reader& file,
+                                                    const ColumnIndices& columns,
+                                                    const Limits& limits, const ReadNeed& need) {
   std::vector<std::size_t> selected = {columns[kMinute]};
   if (limits.narrow) selected.push_back(columns[kExpiry]);
   auto batches = file.batches(std::move(selected), kBatchRows);
   if (!batches) return std::unexpected(day::from_parquet(path, batches.error()));
-  MinuteCounts counts{};
+  KeptQuotes counts{};
   pq::Batch& batch = scratch_batch(Pass::Count);
   while (true) {
     auto more = batches->next(batch);
     if (!more) return std::unexpected(day::from_parquet(path, more.error()));
-    if (!*more) return counts;
+    if (!*more) break;
     const auto bad = limits.narrow ? count_rows<true>(batch, limits, counts)
                                    : count_rows<false>(batch, limits, counts);
     if (bad) {
@@ -122,6 +141,14 @@ std::expected<MinuteCounts, StoreError> count_minutes(const std::filesystem::pat
           StoreError::format(path, "minute " + std::to_string(*bad) + " is not a time of day"));
     }
   }
+  if (need.thin) {
+    const auto interval = std::max<std::uint16_t>(need.interval_minutes, 1);
+    for (std::size_t m = 0; m < kMinutesPerDay; ++m) {
+      const auto offset = static_cast<std::uint16_t>(m - need.need.session_start_minute);
+      if (offset % interval != 0) counts[m] = 0;
+    }
+  }
+  return counts;
 }
 
 template <bool kScaled>
@@ -199,38 +226,20 @@ std::expected<std::vector<Snapshot>, StoreError> read_rows(engine::market::DayNu
   }
   if (file.meta.quotes == 0) return snapshots;
 
-  const Coverage& coverage = file.meta.coverage;
-  Limits limits;
-  limits.last_expiry =
-      static_cast<engine::market::DayNumber>(static_cast<std::uint32_t>(day) + need.need.max_dte);
-  limits.first_minute = need.need.session_start_minute;
-  limits.last_minute = need.need.session_end_minute;
-  limits.narrow = coverage.expiry_horizon > limits.last_expiry ||
-                  coverage.session_start_minute < limits.first_minute ||
-                  coverage.session_end_minute > limits.last_minute;
-
+  const Limits limits = limits_for(day, file, need);
   auto columns = find_columns(path, file);
   if (!columns) return std::unexpected(std::move(columns.error()));
-  auto counts = count_minutes(path, file.file, *columns, limits);
+  auto counts = count_minutes(path, file.file, *columns, limits, need);
   if (!counts) return std::unexpected(std::move(counts.error()));
-  // A minute that thinning drops gets no snapshot, so its rows are never decoded.
-  const auto interval =
-      static_cast<std::uint16_t>(std::max<std::uint16_t>(need.interval_minutes, 1));
-  auto kept = [&](std::size_t m) {
-    if ((*counts)[m] == 0) return false;
-    if (!need.thin) return true;
-    const auto offset = static_cast<std::uint16_t>(m - need.need.session_start_minute);
-    return offset % interval == 0;
-  };
   std::array<std::int32_t, kMinutesPerDay> slot;
   slot.fill(kNoSnapshot);
   // Sized by the kept rows counted, never by the metadata's claims nor by rows that the
   // limits drop: what a read reserves is what it keeps.
   std::size_t minutes = 0;
-  for (std::size_t m = 0; m < kMinutesPerDay; ++m) minutes += kept(m);
+  for (const std::uint32_t quotes : *counts) minutes += quotes > 0;
   snapshots.reserve(minutes);
   for (std::size_t m = 0; m < kMinutesPerDay; ++m) {
-    if (!kept(m)) continue;
+    if ((*counts)[m] == 0) continue;
     slot[m] = static_cast<std::int32_t>(snapshots.size());
     Snapshot& s = snapshots.emplace_back();
     s.time = {day, static_cast<MinuteOfDay>(m)};
@@ -249,6 +258,20 @@ std::expected<std::vector<Snapshot>, StoreError> read_rows(engine::market::DayNu
 }
 
 }  // namespace
+
+bool narrows_expiries(engine::market::DayNumber day, const day::Day& file, const ReadNeed& need) {
+  return file.meta.coverage.expiry_horizon > last_expiry(day, need);
+}
+
+std::expected<KeptQuotes, StoreError> count_kept(engine::market::DayNumber day,
+                                                 const std::filesystem::path& path,
+                                                 const day::Day& file, const ReadNeed& need) {
+  return memory_guarded(path, [&]() -> std::expected<KeptQuotes, StoreError> {
+    auto columns = find_columns(path, file);
+    if (!columns) return std::unexpected(std::move(columns.error()));
+    return count_minutes(path, file.file, *columns, limits_for(day, file, need), need);
+  });
+}
 
 std::expected<std::vector<Snapshot>, StoreError> read_day(engine::market::DayNumber day,
                                                           const std::filesystem::path& path,

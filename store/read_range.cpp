@@ -1,5 +1,5 @@
 // The window read back from the cache, one day per item of a parallel job, and what it
-// will hold, from the footers.
+// will hold, from the footers or, where an expiry limit drops rows, the read's own count.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -28,11 +28,31 @@ std::uint64_t kept_minutes(std::uint16_t first, std::uint16_t last, const ReadNe
   return kept;
 }
 
+// The size of one day's read from the quotes it keeps, minute by minute.
+ReadSize kept_size(const KeptQuotes& kept) {
+  ReadSize size{.files = 1};
+  for (const std::uint32_t quotes : kept) {
+    size.bars += quotes > 0;
+    size.quotes += quotes;
+  }
+  return size;
+}
+
 std::expected<ReadSize, StoreError> day_size(const DayPath& d, const ReadNeed& need) {
   auto opened = day::open(d.path);
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (!*opened || (*opened)->file.num_rows() == 0) return ReadSize{};
   const day::Day& file = **opened;
+  // An expiry limit keeps rows the footer cannot tell: the read's own count says. Rows
+  // that fail to count (damaged) count whole, from the footer, and the read that finds
+  // them so discards the file; a failing disk or memory running short is answered.
+  if (narrows_expiries(d.day, file, need)) {
+    auto kept = count_kept(d.day, d.path, file, need);
+    if (kept) return kept_size(*kept);
+    if (!std::holds_alternative<FormatError>(kept.error())) {
+      return std::unexpected(std::move(kept.error()));
+    }
+  }
   const std::uint64_t rows = file.file.num_rows();
   const std::uint64_t bars =
       std::clamp<std::uint64_t>(file.meta.bars, 1, std::min(rows, kMinutesPerDay));

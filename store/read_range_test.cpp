@@ -115,7 +115,9 @@ TEST_F(ReadRange, TheSizeOfAReadComesFromTheFootersAndCountsTheMinutesANeedKeeps
       {{{30, 570, 960}, 0, 0, 5, true}, {1, 79, 79}},     // 570, 575, ..., 960
       {{{30, 600, 900}, 0, 0, 1, false}, {1, 301, 301}},  // narrowed to a shorter session
       {{{30, 540, 1000}, 0, 0, 15, true}, {1, 27, 27}},   // 540 + 15k within 570..960
-      {{{0, 570, 960}, 0, 0, 1, false}, {1, 391, 391}},   // an expiry limit: every row counts
+      // An expiry limit counts the rows kept from the rows themselves; damaged ones
+      // cannot be, and count whole, from the footer (the read discards the file).
+      {{{0, 570, 960}, 0, 0, 1, false}, {1, 391, 391}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.need.interval_minutes);
@@ -123,6 +125,57 @@ TEST_F(ReadRange, TheSizeOfAReadComesFromTheFootersAndCountsTheMinutesANeedKeeps
     ASSERT_TRUE(size.has_value()) << platform::json::to_text(size.error());
     EXPECT_EQ(*size, c.size);
   }
+  EXPECT_TRUE(std::filesystem::exists(files.front().path));  // sizing discards nothing
+}
+
+// Days of the whole surface, as Databento's (40 expiries out to 1521 days, pulled for
+// 3660), read for a few DTE: the size counts what the read keeps, bar for bar and quote for
+// quote, a small part of the rows on disk. A bar every seventh minute quotes only expiries
+// 30 days out or more, so a short limit keeps none of its quotes and drops it.
+TEST_F(ReadRange, TheSizeOfAReadNarrowedByExpiryIsWhatTheReadKeeps) {
+  std::filesystem::create_directories(*key_.dir(store_.root()));
+  constexpr int kDays = 3;
+  std::vector<Snapshot> surface;
+  std::uint64_t rows = 0;
+  for (DayNumber day = kFirst; day < kFirst + kDays; ++day) {
+    for (std::uint16_t m = 570; m < 630; ++m) {
+      std::vector<engine::market::Quote> quotes;
+      for (int e = m % 7 == 0 ? 6 : 0; e < 40; ++e) {
+        for (int k = 0; k < 10; ++k) {
+          quotes.push_back(
+              {4000 + 5.0 * k, 1, 2, day + e * e,
+               k % 2 ? engine::types::OptionType::Call : engine::types::OptionType::Put});
+        }
+      }
+      rows += quotes.size();
+      surface.push_back(store::test::bar(day, m, std::move(quotes)));
+    }
+  }
+  ASSERT_TRUE(store_.write_range(key_, "SPX", kFirst, kFirst + kDays - 1, {kFirst + 3660, 570, 960},
+                                 kFirst + kDays, surface));
+  const auto files = store_.day_files(key_, kFirst, kFirst + kDays - 1).value();
+  const ReadNeed needs[] = {
+      {{0, 570, 960}, 0, 0, 1, false},   // the day's own expiry
+      {{9, 580, 620}, 0, 0, 5, true},    // up to 9 DTE, a shorter session, thinned
+      {{40, 570, 960}, 0, 0, 1, false},  // every bar keeps its 36-DTE quotes
+  };
+  for (const ReadNeed& need : needs) {
+    SCOPED_TRACE(need.need.max_dte);
+    auto read = store_.read_range_at(files, need);
+    ASSERT_TRUE(read.has_value()) << platform::json::to_text(read.error());
+    ReadSize kept{.files = kDays};
+    for (const auto& day : *read) {
+      kept.bars += day.size();
+      for (const Snapshot& s : day) kept.quotes += s.quotes.size();
+    }
+    auto size = store_.read_size(files, need);
+    ASSERT_TRUE(size.has_value()) << platform::json::to_text(size.error());
+    EXPECT_EQ(*size, kept);
+    EXPECT_LT(size->quotes * 5, rows);
+  }
+  // Not narrowed by expiry, the footers say: every row of the session.
+  EXPECT_EQ(store_.read_size(files, {{3660, 570, 960}, 0, 0, 1, false}),
+            (ReadSize{kDays, kDays * 60, rows}));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 //      which answers whether the day was stored, so that a progress message can follow
 //      each handled day;
 //   3. read_size(day_files(key, first, last), need): what the read-back will hold, from
-//      the footers, so that a window too large for memory is refused before it is read;
+//      the footers (and, for days an expiry limit narrows, their minute and expiry
+//      columns), so that a window too large for memory is refused before it is read;
 //   4. read_range_at(those files, need, stop): the window read back in parallel, narrowed
 //      to the need's expiries and session and thinned to its interval, until stopped.
 //
@@ -89,7 +90,7 @@ struct ReadNeed {
   bool thin = false;
 };
 
-// What reading a window back will hold, estimated from the day files' footers alone.
+// What reading a window back will hold, estimated before it is read (Store::read_size).
 struct ReadSize {
   std::uint64_t files = 0;   // day files with rows to read
   std::uint64_t bars = 0;    // snapshots kept
@@ -174,13 +175,21 @@ class Store {
       std::span<const DayPath> days, const ReadNeed& need,
       const std::atomic<bool>* stop = nullptr) const;
 
-  // What read_range_at(days, need) will hold, from each file's footer and metadata, read in
-  // parallel, no row read: the files with rows, and per file its rows (the footer's row
-  // count) and bars (the metadata's, at most one a row and 1440). Where the need keeps
-  // only some minutes (a narrower session, thinning), the bars kept are at most the
-  // minutes it keeps within the file's session, each counted at the file's average rows a
-  // bar; an expiry limit is taken to keep every row, as the footer cannot tell. Opening a
-  // file may discard it, as for a read. Errors: the open errors of read_range_at.
+  // What read_range_at(days, need) will hold, its files read in parallel: the files with
+  // rows, and their bars and quotes kept.
+  //  - A file the need narrows by expiry (pulled for expiries past day + max_dte, as a
+  //    Databento day of the whole surface read for a few DTE): its minute and expiry
+  //    columns are read and its rows counted by the read's own first pass (read_day.h),
+  //    so its bars and quotes are exactly what the read will keep. Should its rows fail
+  //    to count as damaged, it is sized as below, every expiry kept, and left to the read.
+  //  - Any other file: from its footer and metadata, no row read: its rows (the footer's
+  //    row count) and bars (the metadata's, at most one a row and 1440); where the need
+  //    keeps only some minutes (a narrower session, thinning), the bars kept are at most
+  //    the minutes it keeps within the file's session, each counted at the file's average
+  //    rows a bar.
+  // Opening a file may discard it, as for a read; counting rows discards nothing. Errors:
+  // the open errors of read_range_at, and for a counted file `io` or `memory` as its read
+  // would answer them.
   std::expected<ReadSize, StoreError> read_size(std::span<const DayPath> days,
                                                 const ReadNeed& need) const;
 
