@@ -83,7 +83,7 @@ class ScriptedSource final : public ChainSource {
   }
   feed::ChainRequest cache_pull(const feed::ChainRequest& request) const override {
     ++cache_pull_calls;
-    return request;
+    return whole_surface ? full_surface(request) : request;
   }
   std::expected<void, AppError> can_pull(std::uint64_t days) const override {
     can_pull_days.push_back(days);
@@ -99,6 +99,7 @@ class ScriptedSource final : public ChainSource {
     return fetched().size() + cache_pull_calls + can_pull_days.size() + vendor_calls;
   }
 
+  bool whole_surface = false;  // pulls as the Databento sources do
   mutable std::atomic<int> cache_pull_calls = 0;
   mutable std::vector<std::uint64_t> can_pull_days;
   mutable std::atomic<int> vendor_calls = 0;
@@ -440,6 +441,32 @@ TEST_F(LoadThroughCache, AWindowThatFitsOnlyWithoutTheLoadedChainHasItReleasedFi
     EXPECT_EQ(messages_, std::vector<LoadProgress>{read});
     EXPECT_EQ(released_, fits ? std::nullopt : std::optional(loaded->load));
   }
+}
+
+// Days pulled for the whole surface, as the Databento sources pull them, hold every
+// expiry; read for 0 DTE they keep one quote a bar of fifty. The window is sized by what
+// the read keeps: it loads with just that much memory free, and is refused with less.
+TEST_F(LoadThroughCache, AFewDTEOfTheWholeSurfaceNeedTheMemoryOfTheQuotesTheyKeep) {
+  ScriptedSource source(8, [](DayNumber day) -> std::expected<FetchedDay, AppError> {
+    std::vector<Snapshot> surface = bars(day, 950, 960);
+    for (Snapshot& bar : surface) {
+      for (DayNumber month = 1; month < 50; ++month) {
+        bar.quotes.push_back({.strike = 5000, .bid = 1.5, .ask = 1.75, .expiry = day + 30 * month});
+      }
+    }
+    return FetchedDay{std::move(surface)};
+  });
+  source.whole_surface = true;
+  const feed::ChainRequest week = window(kFirst, kFirst + 6);
+  ASSERT_TRUE(load(&source, week));
+  const std::uint64_t kept = chain_bytes(7 * 11, 7 * 11);
+  free_ = kept;
+  auto loaded = load(nullptr, week);
+  ASSERT_TRUE(loaded) << platform::json::to_text(to_wire(loaded.error()));
+  EXPECT_EQ(loaded->snapshots.size(), 7u * 11);
+  for (const Snapshot& bar : loaded->snapshots) EXPECT_EQ(bar.quotes.size(), 1u);
+  free_ = kept - 1;
+  EXPECT_EQ(load(nullptr, week).error(), AppError(app_error::Memory{kept - 1, kept}));
 }
 
 TEST_F(LoadThroughCache, KeylessSourceServesACachedWindowAndCountsTheMissingDays) {
