@@ -9,6 +9,9 @@
 // before it (peak_MiB; the reading threads' own buffers are already in place) and the
 // size of the quotes it kept (kept_MiB, 32 bytes a quote): the two are near each other
 // when a read takes memory for the quotes it keeps and not for the rows it drops.
+// store/read_size_20x300k_narrowed: what that narrowed read will hold, sized before it
+// (Store::read_size, which counts the rows an expiry limit keeps from the minute and
+// expiry columns), with every thread of the pool (items: the quotes on disk).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -175,6 +178,21 @@ void BM_ReadNarrowed(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNarrowed)
     ->Name("store/read_window_20x300k_narrowed")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ReadSizeNarrowed(benchmark::State& state) {
+  Cache& c = cache();
+  const store::ReadNeed need{{0, kOpen, kClose}, 0.05, 0.013, 1, false};
+  for (auto _ : state) {
+    auto size = c.store.read_size(c.window, need);
+    if (!size) state.SkipWithError("sizing failed");
+    benchmark::DoNotOptimize(size);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.quotes));
+}
+BENCHMARK(BM_ReadSizeNarrowed)
+    ->Name("store/read_size_20x300k_narrowed")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
