@@ -12,10 +12,11 @@
 // ended stays incomplete however late it is stored (a suspend, a clock step). Then the
 // whole window is read back.
 //
-// Before the read-back, the size of the window in memory is estimated from its day files'
-// footers (store::Store::read_size, chain_memory.h) and compared with the memory the
-// system can give (LoadSystem::available_memory). A window that does not fit is refused
-// with "memory", before any day is read and with the cache as it was. When it fits only
+// Before the read-back, the size of the window in memory is reckoned from its day files'
+// footers, and for a day an expiry limit narrows from the quotes the read will keep
+// (store::Store::read_size, chain_memory.h), and compared with the memory the system can
+// give (LoadSystem::available_memory). A window that does not fit is refused with
+// "memory", before any day is read back and with the cache as it was. When it fits only
 // without the loaded chain (LoadSystem::held), the loaded chain is released first, and the
 // read-back's progress message says so. An allocation failure during the read-back is
 // "memory" too.
