@@ -25,7 +25,8 @@ std::expected<ChainSummary, AppError> load_chain(const commands::Context& contex
                                                  const Source& source,
                                                  const feed::ChainRequest& request,
                                                  commands::ChannelArgument on_progress) {
-  const LoadSystem system{.held = held_chain(context.state.loaded)};
+  const LoadSystem system{.available_memory = context.available_memory,
+                          .held = held_chain(context.state.loaded)};
   auto loaded = load_window(source, request, context.state, progress_on(*on_progress),
                             context.vendors, system);
   if (!loaded) return std::unexpected(std::move(loaded.error()));

@@ -212,6 +212,25 @@ TEST_F(LoadChain, AWindowWithoutAQuoteIsAnErrorAndAFailureLeavesTheChain) {
   EXPECT_EQ(call("loaded_chain"), before);
 }
 
+// The free memory a host states to the handler is what its loads count on: with none, a
+// window is refused before it is read, and nothing is loaded.
+TEST_F(LoadChain, TheFreeMemoryAHostStatesIsWhatItsLoadsCountOn) {
+  Handler stated{state_, dialog_, {.terminal_base_url = terminal_.base_url()}, [] {
+                   return std::uint64_t{0};
+                 }};
+  testing_support::TestHost host{[&](platform::ipc::Request& r) { return stated.handle(r); }};
+  const std::string channel =
+      testing_support::TestPage::channel_argument(host.page()->open_channel());
+  const IpcAnswer refused =
+      host.call("load_chain", R"({"source":)" + std::string(kTheta3) + R"(,"request":)" +
+                                  window(kJan3, kJan3) + R"(,"onProgress":)" + channel + "}");
+  EXPECT_FALSE(refused.resolved);
+  EXPECT_TRUE(refused.json.starts_with(R"({"detail":{"available_bytes":0,"needed_bytes":)"))
+      << refused.json;
+  EXPECT_TRUE(refused.json.ends_with(R"(},"error":"memory"})")) << refused.json;
+  EXPECT_EQ(host.call("loaded_chain"), (IpcAnswer{true, "null"}));
+}
+
 TEST_F(LoadChain, UnreadableArgumentsLoadNothing) {
   const std::string request = window(kJan3, kJan3);
   const std::uint64_t channel = host_.page()->open_channel();

@@ -45,7 +45,8 @@ class Dispatch : public ::testing::Test {
   AppState state_{dir_.path()};
   testing_support::ScriptedSaveDialog dialog_;
   const VendorAddresses vendors_;
-  const Context context_{state_, dialog_, vendors_};
+  const MemoryProbe system_memory_;
+  const Context context_{state_, dialog_, vendors_, system_memory_};
   testing_support::TestHost host_{[this](platform::ipc::Request& request) {
     for (const Command& command : kCommands) {
       if (command.name == request.command) {

@@ -7,13 +7,17 @@
 
 namespace quandrel_lib {
 
-Handler::Handler(AppState& state, platform::ipc::SaveDialog& save_dialog, VendorAddresses vendors)
-    : state_(state), save_dialog_(save_dialog), vendors_(std::move(vendors)) {}
+Handler::Handler(AppState& state, platform::ipc::SaveDialog& save_dialog, VendorAddresses vendors,
+                 MemoryProbe available_memory)
+    : state_(state),
+      save_dialog_(save_dialog),
+      vendors_(std::move(vendors)),
+      available_memory_(std::move(available_memory)) {}
 
 bool Handler::handle(platform::ipc::Request& request) {
   const commands::Command* command = commands::find_command(request.command);
   if (command == nullptr) return false;
-  commands::dispatch(*command, {state_, save_dialog_, vendors_}, request);
+  commands::dispatch(*command, {state_, save_dialog_, vendors_, available_memory_}, request);
   return true;
 }
 

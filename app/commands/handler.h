@@ -23,8 +23,13 @@ class Handler {
   // Borrows the state and the save dialog for the handler's life and for the life of
   // every task it starts (in the program both live until the process ends). `vendors`
   // says where the loads and the terminal probe reach the vendors: the program's own
-  // addresses by default, fakes on 127.0.0.1 in tests.
-  Handler(AppState& state, platform::ipc::SaveDialog& save_dialog, VendorAddresses vendors = {});
+  // addresses by default, fakes on 127.0.0.1 in tests. `available_memory` is the free
+  // memory the loads count on (LoadSystem::available_memory, called on a load's thread):
+  // left empty, as the program leaves it, the system's own reading; the browser test host
+  // states it, so that its tests can see a window refused for memory and a loaded chain
+  // released to make room.
+  Handler(AppState& state, platform::ipc::SaveDialog& save_dialog, VendorAddresses vendors = {},
+          MemoryProbe available_memory = {});
 
   // Takes the request when its command is one of the program's, and answers it (now or
   // from a task). Returns false, leaving the request untouched and unanswered, for any
@@ -35,6 +40,7 @@ class Handler {
   AppState& state_;
   platform::ipc::SaveDialog& save_dialog_;
   const VendorAddresses vendors_;
+  const MemoryProbe available_memory_;
 };
 
 }  // namespace quandrel_lib
