@@ -13,16 +13,26 @@
 //
 // Prints the page's address ("http://127.0.0.1:<port>/") as its first line on standard
 // output once it listens, then reads control lines from standard input until it ends:
-//   save <path>     the save dialog answers <path> from now on
-//   save-dismiss    the save dialog is dismissed from now on (as at start)
-// and stops when standard input closes. A restart prints "restarted" once it has started
-// the installed program (which shares this standard output), where the desktop program
-// would quit.
+//   save <path>       the save dialog answers <path> from now on
+//   save-dismiss      the save dialog is dismissed from now on (as at start)
+//   memory <bytes>    loads count on that much free memory from now on (to see a window
+//                     refused for memory, or the loaded chain released to make room)
+//   memory system     loads read the system's free memory again (as at start)
+//   hold-read-back    from now on a load that reaches its read-back waits there, its
+//                     reading message sent (read_back_gate.h)
+//   open-read-back    the waiting loads go on, and none waits any more (as at start)
+// answering each with the line "ok <control line>" once it has taken effect (or
+// "refused <control line>"), and stops when standard input closes. A restart prints
+// "restarted" once it has started the installed program (which shares this standard
+// output), where the desktop program would quit.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +43,10 @@
 #include "platform/ipc/app_plugin.h"
 #include "platform/ipc/process_plugin.h"
 #include "platform/ipc/router.h"
+#include "platform/os/memory.h"
 #include "platform/updater/release_config.h"
 #include "platform/updater/updater_plugin.h"
+#include "testing/browser_host/read_back_gate.h"
 #include "testing/browser_host/save_dialog_stub.h"
 #include "testing/browser_host/server.h"
 
@@ -72,6 +84,39 @@ std::optional<Options> read_options(int argc, char** argv) {
   return options;
 }
 
+// The free memory the loads count on: the system's reading until a test states it.
+class StatedMemory {
+ public:
+  void state(std::optional<std::uint64_t> bytes) {
+    const std::lock_guard lock(mutex_);
+    bytes_ = bytes;
+  }
+  std::uint64_t read() const {
+    {
+      const std::lock_guard lock(mutex_);
+      if (bytes_) return *bytes_;
+    }
+    return platform::os::available_memory();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::uint64_t> bytes_;
+};
+
+// "<bytes>" as a count, "system" as none; false for anything else.
+bool read_memory(std::string_view text, std::optional<std::uint64_t>& bytes) {
+  if (text == "system") {
+    bytes = std::nullopt;
+    return true;
+  }
+  std::uint64_t value = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc{} || end != text.data() + text.size()) return false;
+  bytes = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +131,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(options->data);
   quandrel_lib::AppState state(options->data);
   browser_host::SaveDialogStub save_dialog;
-  quandrel_lib::Handler handler(state, save_dialog, options->vendors);
+  StatedMemory memory;
+  browser_host::ReadBackGate gate;
+  quandrel_lib::Handler handler(state, save_dialog, options->vendors,
+                                [&memory] { return memory.read(); });
 
   platform::ipc::Router router([&](platform::ipc::Request& r) { return handler.handle(r); });
   router.add_plugin("app", std::make_shared<platform::ipc::AppPlugin>());
@@ -102,19 +150,33 @@ int main(int argc, char** argv) {
                                      installed, [] { std::cout << "restarted" << std::endl; }));
   }
 
-  browser_host::Server server(embedded::interface_assets(),
-                              [&](platform::ipc::Request r) { router.route(std::move(r)); });
+  browser_host::Server server(embedded::interface_assets(), [&](platform::ipc::Request r) {
+    r.page = gate.wrap(std::move(r.page));
+    router.route(std::move(r));
+  });
   std::cout << server.origin() << "/" << std::endl;
 
   for (std::string line; std::getline(std::cin, line);) {
+    bool taken = true;
+    std::optional<std::uint64_t> bytes;
     if (line.starts_with("save ")) {
       save_dialog.answer_with(std::filesystem::path(line.substr(5)));
     } else if (line == "save-dismiss") {
       save_dialog.answer_with(std::nullopt);
+    } else if (line.starts_with("memory ") &&
+               read_memory(std::string_view(line).substr(7), bytes)) {
+      memory.state(bytes);
+    } else if (line == "hold-read-back") {
+      gate.hold();
+    } else if (line == "open-read-back") {
+      gate.open();
     } else {
+      taken = false;
       std::fprintf(stderr, "unknown control line: %s\n", line.c_str());
     }
+    std::cout << (taken ? "ok " : "refused ") << line << std::endl;
   }
+  gate.open();  // no load is left waiting while the host ends
   server.stop();
   // As the desktop program does: end without tearing the state down, since a command's
   // task may still be using it.

@@ -3,10 +3,11 @@
 // browser), with helpers to call commands the way the page does and to write screenshots.
 //
 //   const bench = await openShell();           // host + browser + the page, shell shown
-//   await bench.page.getByRole("button", { name: "Data" }).click();
+//   const screen = await bench.tab("Data");     // the Data tab shown, its section
 //   const answer = await bench.call("engine_version");   // {ok, value} as the page sees it
 //   await bench.screenshot("data-screen");     // <out>/data-screen.png: open it and look
 //   const other = await showShell(bench.browser, await startHost({ env }));  // one more host
+//   await bench.host.holdReadBack();           // the next load waits before its read-back
 //   await bench.close();
 //
 // Environment: QUANDREL_BROWSER_HOST (the test host program; the build passes it),
@@ -33,18 +34,38 @@ export async function startHost({ dataDir, args = [], env } = {}) {
   const dir = dataDir ?? mkdtempSync(join(tmpdir(), "quandrel-e2e-"));
   const child = spawn(program, [...args, dir], { stdio: ["pipe", "pipe", "inherit"], env });
   const printed = [];
+  // The control lines sent and not yet answered, in order: each is answered by one line.
+  const unanswered = [];
   const url = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
-    lines.on("line", (line) => (printed.push(line) === 1 ? resolve(line) : undefined));
+    lines.on("line", (line) => {
+      const control = unanswered[0];
+      if (control && (line === `ok ${control.line}` || line === `refused ${control.line}`)) {
+        unanswered.shift();
+        return line.startsWith("ok ") ? control.resolve() : control.reject(new Error(`the test host refused "${control.line}"`));
+      }
+      if (printed.push(line) === 1) resolve(line);
+    });
     child.once("exit", (code) => reject(new Error(`the test host ended (${code}) before it listened`)));
     child.once("error", reject);
   });
-  const control = (line) => child.stdin.write(`${line}\n`);
+  /** Sends a control line; resolves once the host has acted on it. */
+  const control = (line) =>
+    new Promise((resolve, reject) => {
+      unanswered.push({ line, resolve, reject });
+      child.stdin.write(`${line}\n`);
+    });
   return {
     url,
     dataDir: dir,
     /** The save dialog answers `path` from now on; with no path, it is dismissed. */
     saveDialogAnswers: (path) => control(path === undefined ? "save-dismiss" : `save ${path}`),
+    /** Loads count on `bytes` of free memory from now on; with none, on the system's. */
+    stateMemory: (bytes) => control(`memory ${bytes ?? "system"}`),
+    /** From now on a load that reaches its read-back waits there, its reading message sent,
+     *  until openReadBack(). */
+    holdReadBack: () => control("hold-read-back"),
+    openReadBack: () => control("open-read-back"),
     /** The lines the host, or a program it started, printed after its address. */
     printed: () => printed.slice(1),
     async stop() {
@@ -97,6 +118,11 @@ export async function showShell(browser, host, { prepare } = {}) {
     page,
     /** Errors the page threw; a test ends by checking there were none. */
     errors,
+    /** Shows the tab `name`; answers its screen (the one section shown). */
+    async tab(name) {
+      await page.getByRole("button", { name, exact: true }).click();
+      return page.locator(".section:not([hidden])");
+    },
     /** Calls a command through the page's bridge: {ok: true, value} or {ok: false, error}. */
     call: (command, args = {}) =>
       page.evaluate(
