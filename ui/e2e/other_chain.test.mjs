@@ -20,10 +20,7 @@ describe("a result from another chain", () => {
     await world?.stop();
   });
 
-  const tab = async (name) => {
-    await page.getByRole("button", { name, exact: true }).click();
-    return page.locator(".section:not([hidden])");
-  };
+  const tab = (name) => bench.tab(name);
   const backtests = () => tab("Backtests");
   const sweeps = () => tab("Sweeps");
   const tiles = (screen) => screen.locator(".stats .stat").allTextContents();

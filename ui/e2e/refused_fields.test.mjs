@@ -23,10 +23,7 @@ describe("fields a run refuses", () => {
   });
   after(() => bench?.close());
 
-  const tab = async (name) => {
-    await page.getByRole("button", { name, exact: true }).click();
-    return page.locator(".section:not([hidden])");
-  };
+  const tab = (name) => bench.tab(name);
   const field = (screen, block, label) =>
     screen
       .locator("section.block", { has: page.getByRole("heading", { name: block, exact: true }) })
