@@ -89,7 +89,7 @@ class Run {
       const DayNumber next_date = has_next ? snapshots_[i + 1].time.date : snapshot.time.date;
       closed_by_rule_ = false;
       mark_positions(snapshot, has_next, next_date);
-      const bool refused = attempt_entry(i) == Attempt::Refused;
+      const bool refused = attempt_entry(i, has_next, next_date) == Attempt::Refused;
       if (refused && !refused_before) ++skipped_entries_;
       refused_before = refused;
       // The last point is the final cash, known only after the end-of-data closes.
@@ -266,8 +266,8 @@ class Run {
     open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(p));
   }
 
-  // At most one new position at bar i.
-  Attempt attempt_entry(std::size_t i) {
+  // At most one new position at bar i, followed by a bar of `next_date` when `has_next`.
+  Attempt attempt_entry(std::size_t i, bool has_next, DayNumber next_date) {
     const Snapshot& snapshot = snapshots_[i];
     const DayNumber today = snapshot.time.date;
     const MinuteOfDay minute = snapshot.time.minute_et;
@@ -288,7 +288,7 @@ class Run {
     }
 
     const std::optional<std::vector<std::uint32_t>> quotes =
-        choose_quotes(strategy_, snapshot, chain_.at(i));
+        choose_quotes(strategy_, config_.settlement, snapshot, chain_.at(i), has_next, next_date);
     if (!quotes) return Attempt::Ended;
     std::uint32_t contracts = 0;
     if (const auto* fixed = std::get_if<types::sizing::Contracts>(&strategy_.sizing)) {

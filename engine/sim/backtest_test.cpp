@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/sim/sim_test_support.h"
+#include "engine/synth/demo_strategy.h"
+#include "engine/synth/synth_chain.h"
 
 namespace engine::sim {
 namespace {
@@ -343,6 +345,38 @@ TEST(RunBacktest, OnExitWaitsOutTheBarOfARuleCloseButNotOfATarget) {
   };
   EXPECT_EQ(entries(run_ok(t, no_slippage(), chain)),
             (std::vector<market::Timestamp>{{20000, 570}, {20000, 575}}));
+}
+
+TEST(RunBacktest, OpensNothingThatItsOwnBarSettles) {
+  // The demo condor at strikes 1 % and 2 % from spot, same day, reopened whenever the last
+  // one closes and never closed by a rule, on the default generated chain (5-minute bars
+  // to 16:00, three expiries a day): no position opens in an expiry that its own entry bar
+  // settles (PM: today's at 16:00; AM: today's at any bar).
+  const auto chain = synth::synth_chain({});
+  ASSERT_TRUE(chain);
+  StrategySpec s = synth::demo_strategy();
+  s.legs[0].strike = types::strike::OffsetPct{-1};
+  s.legs[2].strike = types::strike::OffsetPct{1};
+  s.entry.frequency = types::frequency::OnExit{};
+  s.exit = {};
+  for (const Settlement settlement : {Settlement::Pm, Settlement::Am}) {
+    BacktestConfig config;
+    config.settlement = settlement;
+    const BacktestResult r = run_ok(s, config, *chain);
+    ASSERT_FALSE(r.trades.empty());
+    std::size_t at_the_close = 0;
+    for (const Trade& t : r.trades) {
+      const market::Timestamp at = t.entry_time;
+      const bool settles_today = settlement == Settlement::Am || at.minute_et == 960;
+      at_the_close += at.minute_et == 960;
+      for (const TradeLeg& l : t.legs) {
+        EXPECT_TRUE(l.expiry > at.date || !settles_today) << at.date << " " << at.minute_et;
+      }
+    }
+    // Under PM settlement the 16:00 bar opens in the next day's expiry (1 day from DTE 0 is
+    // within its tolerance); under AM the next one opens at the 09:30 bar that settles it.
+    EXPECT_EQ(at_the_close > 0, settlement == Settlement::Pm);
+  }
 }
 
 std::vector<Snapshot> condor_bars(int days, std::vector<market::MinuteOfDay> bars) {

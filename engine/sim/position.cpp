@@ -49,14 +49,17 @@ class Nearest {
   double distance_ = 0;
 };
 
-// The expiry group nearest today + dte, within the tolerance, among expiries from today on.
-const ExpiryQuotes* choose_expiry(const SnapshotIndex& index, DayNumber today, std::uint32_t dte) {
-  const std::int64_t target = static_cast<std::int64_t>(today) + dte;
+// The expiry group nearest today + dte, within the tolerance, among the expiries whose legs
+// are alive at this bar.
+const ExpiryQuotes* choose_expiry(const SnapshotIndex& index, Settlement settlement,
+                                  market::Timestamp now, bool has_next, DayNumber next_date,
+                                  std::uint32_t dte) {
+  const std::int64_t target = static_cast<std::int64_t>(now.date) + dte;
   const std::int64_t tolerance = std::max<std::uint32_t>(dte / 4, 3);
   const ExpiryQuotes* best = nullptr;
   std::int64_t best_distance = 0;
   for (const ExpiryQuotes& group : index.expiries()) {
-    if (group.expiry() < today) continue;
+    if (!leg_alive(group.expiry(), settlement, now, has_next, next_date)) continue;
     const std::int64_t distance = std::abs(static_cast<std::int64_t>(group.expiry()) - target);
     if (!best || distance < best_distance) {
       best = &group;
@@ -118,13 +121,16 @@ Trade OpenPosition::into_trade(market::Timestamp default_exit_time, Closing clos
 }
 
 std::optional<std::vector<std::uint32_t>> choose_quotes(const types::StrategySpec& strategy,
+                                                        Settlement settlement,
                                                         const Snapshot& snapshot,
-                                                        const SnapshotIndex& index) {
+                                                        const SnapshotIndex& index, bool has_next,
+                                                        DayNumber next_date) {
   std::vector<std::uint32_t> chosen;
   chosen.reserve(strategy.legs.size());
   for (const types::LegSpec& leg : strategy.legs) {
     const std::uint32_t dte = leg.dte_override.value_or(strategy.entry.dte);
-    const ExpiryQuotes* group = choose_expiry(index, snapshot.time.date, dte);
+    const ExpiryQuotes* group =
+        choose_expiry(index, settlement, snapshot.time, has_next, next_date, dte);
     if (!group) return std::nullopt;
     const std::optional<std::uint32_t> quote = choose_strike(leg, snapshot, *group);
     if (!quote) return std::nullopt;
@@ -166,8 +172,10 @@ std::optional<OpenPosition> fill_position(const types::StrategySpec& strategy,
 
 std::optional<OpenPosition> open_position(const types::StrategySpec& strategy,
                                           const BacktestConfig& config, const Snapshot& snapshot,
-                                          const SnapshotIndex& index, std::uint32_t contracts) {
-  const std::optional<std::vector<std::uint32_t>> quotes = choose_quotes(strategy, snapshot, index);
+                                          const SnapshotIndex& index, bool has_next,
+                                          DayNumber next_date, std::uint32_t contracts) {
+  const std::optional<std::vector<std::uint32_t>> quotes =
+      choose_quotes(strategy, config.settlement, snapshot, index, has_next, next_date);
   if (!quotes) return std::nullopt;
   return fill_position(strategy, config, snapshot, *quotes, contracts);
 }

@@ -74,17 +74,21 @@ inline double trade_pnl(double entry_value, double exit_value, double commission
 }
 
 // The quote index, in `snapshot`, of each strategy leg's contract at this bar, or nothing
-// when some leg finds no expiry within its tolerance or no strike. Per leg: the expiry
-// (today or later, either right) nearest today + its DTE, within max(DTE / 4, 3) days, the
-// first one met winning ties; then among that expiry's quotes of the leg's right, in
-// snapshot order, the one whose strike is nearest the selector's target (spot x
+// when some leg finds no expiry within its tolerance or no strike. Per leg: among the
+// expiries whose legs still trade at this bar (leg_alive under `settlement`, with
+// `has_next` and `next_date` as for closing_prices), the one nearest today + its DTE,
+// within max(DTE / 4, 3) days, the first one met winning ties; so a position never opens
+// in contracts that the same bar settles. Then among that expiry's quotes of the leg's
+// right, in snapshot order, the one whose strike is nearest the selector's target (spot x
 // (1 + value / 100) or the absolute value), or whose delta is nearest the target delta by
 // absolute value (quotes without an implied volatility skipped; no position when the
 // expiry's 16:00 has passed). The earlier quote wins ties; a distance that is not a number
 // loses to every number. `index` must be the index of `snapshot`.
 std::optional<std::vector<std::uint32_t>> choose_quotes(const types::StrategySpec& strategy,
+                                                        Settlement settlement,
                                                         const market::Snapshot& snapshot,
-                                                        const SnapshotIndex& index);
+                                                        const SnapshotIndex& index, bool has_next,
+                                                        market::DayNumber next_date);
 
 // A position of `contracts` at the chosen quotes (one per strategy leg, from
 // choose_quotes): fills, entry value, entry commissions (contracts bought or sold times the
@@ -96,16 +100,18 @@ std::optional<OpenPosition> fill_position(const types::StrategySpec& strategy,
                                           std::span<const std::uint32_t> quotes,
                                           std::uint32_t contracts);
 
-// choose_quotes, then fill_position.
+// choose_quotes under the configuration's settlement, then fill_position.
 std::optional<OpenPosition> open_position(const types::StrategySpec& strategy,
                                           const BacktestConfig& config,
                                           const market::Snapshot& snapshot,
-                                          const SnapshotIndex& index, std::uint32_t contracts);
+                                          const SnapshotIndex& index, bool has_next,
+                                          market::DayNumber next_date, std::uint32_t contracts);
 
 // Whether a leg expiring on `expiry` still trades at the bar `now`. AM: until its expiry
 // day begins. PM: through its expiry day up to that day's last bar before 16:00, that is
 // also on the expiry day when another bar of the same day follows and the minute is
-// before 960.
+// before 960. The one rule of settling: marking values a leg that is not alive at its
+// intrinsic value, and opening takes no expiry whose legs would not be alive.
 bool leg_alive(market::DayNumber expiry, Settlement settlement, market::Timestamp now,
                bool has_next, market::DayNumber next_date);
 

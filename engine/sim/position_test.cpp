@@ -32,9 +32,11 @@ Snapshot snapshot(std::vector<Quote> quotes, double spot = 100) {
   return test::snapshot(20000, 600, spot, std::move(quotes));
 }
 
+// Opened at a bar followed by another bar of the same day.
 std::optional<OpenPosition> open(const StrategySpec& strategy, const Snapshot& snapshot,
                                  const BacktestConfig& config = {}, std::uint32_t contracts = 1) {
-  return open_position(strategy, config, snapshot, SnapshotIndex(snapshot), contracts);
+  return open_position(strategy, config, snapshot, SnapshotIndex(snapshot), true,
+                       snapshot.time.date, contracts);
 }
 
 TEST(OpenPosition, ExpiryNearestTheTargetWithinTolerance) {
@@ -60,6 +62,50 @@ TEST(OpenPosition, ExpiryNearestTheTargetWithinTolerance) {
     ASSERT_EQ(p.has_value(), c.chosen.has_value()) << c.dte;
     if (p) {
       EXPECT_EQ(p->legs[0].expiry, 20000 + *c.chosen) << c.dte;
+    }
+  }
+}
+
+TEST(OpenPosition, OnlyExpiriesAliveAtTheBar) {
+  struct Case {
+    Settlement settlement;
+    market::MinuteOfDay minute;
+    market::DayNumber next_date;  // of the following bar; 0: none follows
+    std::vector<market::DayNumber> expiries;
+    std::optional<market::DayNumber> chosen;
+  };
+  // Day 20000, DTE 0: today's expiry when it still trades, else the nearest later one.
+  const Case cases[] = {
+      {Settlement::Pm, 570, 20000, {20000, 20001}, 20000},
+      {Settlement::Pm, 570, 20000, {20000}, 20000},
+      {Settlement::Pm, 960, 20001, {20000, 20001}, 20001},  // settled at 16:00
+      {Settlement::Pm, 960, 20001, {20000}, std::nullopt},
+      {Settlement::Pm, 955, 20001, {20000, 20001}, 20001},  // the day's last bar
+      {Settlement::Pm, 955, 0, {20000}, std::nullopt},      // the data's last bar
+      {Settlement::Am, 570, 20000, {20000, 20001}, 20001},  // settled from the day's start
+      {Settlement::Am, 570, 20000, {20000}, std::nullopt},
+      {Settlement::Am, 960, 20001, {20000, 20001}, 20001},
+      {Settlement::Am, 960, 20001, {20000}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<Quote> quotes;
+    for (market::DayNumber expiry : c.expiries) quotes.push_back({100, 1, 1.2, expiry, kPut});
+    Snapshot s = snapshot(quotes);
+    s.time.minute_et = c.minute;
+    BacktestConfig config;
+    config.settlement = c.settlement;
+    const StrategySpec absolute =
+        strategy({leg(kPut, Side::Short, types::strike::Absolute{100})}, 0);
+    const StrategySpec delta = strategy({leg(kPut, Side::Short, types::strike::Delta{0.5})}, 0);
+    for (const StrategySpec* spec : {&absolute, &delta}) {
+      const auto p =
+          open_position(*spec, config, s, SnapshotIndex(s), c.next_date != 0, c.next_date, 1);
+      const auto what = ::testing::Message() << (c.settlement == Settlement::Am ? "am " : "pm ")
+                                             << c.minute << " " << c.expiries.size();
+      ASSERT_EQ(p.has_value(), c.chosen.has_value()) << what;
+      if (p) {
+        EXPECT_EQ(p->legs[0].expiry, *c.chosen) << what;
+      }
     }
   }
 }
