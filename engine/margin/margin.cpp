@@ -18,15 +18,6 @@ std::int64_t total_order_key(double x) {
   return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
 }
 
-// The requirement of one uncovered short option under the percentage rules, per option.
-double rule_requirement(const FilledLeg& leg, double rate, double spot) {
-  const bool call = leg.right == OptionType::Call;
-  const double otm = call ? leg.strike - spot : spot - leg.strike;
-  const double base = rate * spot - std::fmax(otm, 0.0);
-  const double floor = 0.10 * (call ? spot : leg.strike);
-  return leg.entry_price + std::fmax(base, floor);
-}
-
 // loss(P): the entry value less the position's value at expiry with the underlying at P.
 double loss_at(std::span<const FilledLeg> legs, double entry_value, double multiplier,
                double underlying) {
@@ -69,20 +60,8 @@ Exposure exposure(std::span<const FilledLeg> legs, OptionType right, MarginModel
     if (uncovered == 0) break;
     const std::uint64_t n = std::min<std::uint64_t>(uncovered, leg->quantity);
     const double contracts = static_cast<double>(n);
-    double per_option = 0;
-    switch (model) {
-      case MarginModel::Cash: {
-        const double secured = right == OptionType::Put ? leg->strike : spot;
-        per_option = std::fmax(secured - leg->entry_price, 0.0);
-        break;
-      }
-      case MarginModel::Index:
-        per_option = rule_requirement(*leg, 0.15, spot);
-        break;
-      case MarginModel::Equity:
-        per_option = rule_requirement(*leg, 0.20, spot);
-        break;
-    }
+    const double per_option =
+        uncovered_requirement(right, leg->strike, leg->entry_price, model, spot);
     total.requirement += per_option * contracts * multiplier;
     total.premium += leg->entry_price * contracts * multiplier;
     uncovered -= n;

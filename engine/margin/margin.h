@@ -11,6 +11,8 @@
 // Pure functions, callable from any thread.
 #pragma once
 
+#include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,6 +33,44 @@ struct Exposure {
 // the options nearest to or deepest in the money. The pointers borrow `legs`.
 std::vector<const sim::FilledLeg*> short_order(std::span<const sim::FilledLeg> legs,
                                                types::OptionType right);
+
+// The rate of the percentage rules: 0.15 under the index model, 0.20 under the equity
+// model; nothing under the cash model.
+inline std::optional<double> rule_rate(MarginModel model) {
+  switch (model) {
+    case MarginModel::Index:
+      return 0.15;
+    case MarginModel::Equity:
+      return 0.20;
+    case MarginModel::Cash:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Under a percentage rule, what one uncovered short option of `right` at `strike` requires
+// beyond its premium: max(rate x spot - the out-of-the-money amount (at least 0), 10 % of
+// the spot for a call or of the strike for a put), per option. fmax: a term that is not a
+// number gives way to the other.
+inline double rule_charge(types::OptionType right, double strike, double rate, double spot) {
+  const bool call = right == types::OptionType::Call;
+  const double otm = call ? strike - spot : spot - strike;
+  const double base = rate * spot - std::fmax(otm, 0.0);
+  const double floor = 0.10 * (call ? spot : strike);
+  return std::fmax(base, floor);
+}
+
+// What one uncovered short option of `right` at `strike`, sold at `entry_price`, requires
+// per option, before the multiplier: entry_price + rule_charge under the index and equity
+// models; the strike (put) or the spot (call) less the premium, at least 0, under the cash
+// model.
+inline double uncovered_requirement(types::OptionType right, double strike, double entry_price,
+                                    MarginModel model, double spot) {
+  if (const std::optional<double> rate = rule_rate(model)) {
+    return entry_price + rule_charge(right, strike, *rate, spot);
+  }
+  return std::fmax((right == types::OptionType::Put ? strike : spot) - entry_price, 0.0);
+}
 
 // What the uncovered short contracts of `right` require: the short contracts beyond the
 // long ones of the same right, walked in short_order. (0, 0) when no leg of that right is

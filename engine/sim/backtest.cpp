@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/sim/entry_refusal.h"
 #include "engine/sim/parse_minute.h"
 #include "engine/sim/position.h"
 #include "engine/sim/stats.h"
@@ -66,10 +67,11 @@ enum class Attempt { Ended, Refused };
 class Run {
  public:
   Run(const StrategySpec& strategy, const BacktestConfig& config, const ChainIndex& chain,
-      Times times, BacktestResult* record)
+      RunOptions options, Times times, BacktestResult* record)
       : strategy_(strategy),
         config_(config),
         chain_(chain),
+        options_(options),
         snapshots_(chain.snapshots()),
         times_(times),
         record_(record),
@@ -169,8 +171,7 @@ class Run {
 
   // Whether the nearest expiry among the legs is at most the exit rule's days away.
   bool exit_dte_reached(const OpenPosition& position, DayNumber today) const {
-    return strategy_.exit.at_dte && static_cast<std::int64_t>(earliest_expiry(position)) - today <=
-                                        static_cast<std::int64_t>(*strategy_.exit.at_dte);
+    return dte_exit_due(strategy_.exit.at_dte, earliest_expiry(position), today);
   }
 
   // The closing by the first exit rule after expiry that applies at this bar, or nothing.
@@ -287,8 +288,14 @@ class Run {
       return Attempt::Ended;
     }
 
+    const SnapshotIndex& index = chain_.at(i);
+    // A refusal that the cash decides whatever the strikes, without choosing them.
+    if (options_.refusal_shortcut && refused_for_cash(strategy_, config_, snapshot, index, has_next,
+                                                      next_date, cash_, margin_in_use_)) {
+      return Attempt::Refused;
+    }
     const std::optional<std::vector<std::uint32_t>> quotes =
-        choose_quotes(strategy_, config_.settlement, snapshot, chain_.at(i), has_next, next_date);
+        choose_quotes(strategy_, config_.settlement, snapshot, index, has_next, next_date);
     if (!quotes) return Attempt::Ended;
     std::uint32_t contracts = 0;
     if (const auto* fixed = std::get_if<types::sizing::Contracts>(&strategy_.sizing)) {
@@ -351,6 +358,7 @@ class Run {
   const StrategySpec& strategy_;
   const BacktestConfig& config_;
   const ChainIndex& chain_;
+  const RunOptions options_;
   std::span<const Snapshot> snapshots_;
   const Times times_;
   BacktestResult* const record_;
@@ -369,15 +377,15 @@ class Run {
 
 template <class Out>
 std::expected<Out, BacktestError> run(const StrategySpec& strategy, const BacktestConfig& config,
-                                      const ChainIndex& chain) {
+                                      const ChainIndex& chain, RunOptions options = {}) {
   const std::expected<Times, BacktestError> times = check(strategy, chain.snapshots().size());
   if (!times) return std::unexpected(times.error());
   if constexpr (std::is_same_v<Out, BacktestResult>) {
     BacktestResult result;
-    result.stats = Run(strategy, config, chain, *times, &result).go();
+    result.stats = Run(strategy, config, chain, options, *times, &result).go();
     return result;
   } else {
-    return Run(strategy, config, chain, *times, nullptr).go();
+    return Run(strategy, config, chain, options, *times, nullptr).go();
   }
 }
 
@@ -386,14 +394,15 @@ std::expected<Out, BacktestError> run(const StrategySpec& strategy, const Backte
 std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& strategy,
                                                           const BacktestConfig& config,
                                                           std::span<const Snapshot> snapshots) {
-  const ChainIndex chain(snapshots);
+  const ChainIndex chain(snapshots, ChainIndex::Use::OneRun);
   return run<BacktestResult>(strategy, config, chain);
 }
 
 std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& strategy,
                                                           const BacktestConfig& config,
-                                                          const ChainIndex& chain) {
-  return run<BacktestResult>(strategy, config, chain);
+                                                          const ChainIndex& chain,
+                                                          RunOptions options) {
+  return run<BacktestResult>(strategy, config, chain, options);
 }
 
 std::expected<BacktestStats, BacktestError> run_backtest_stats(const StrategySpec& strategy,

@@ -44,12 +44,21 @@ std::expected<BacktestResult, BacktestError> run_backtest(
     const types::StrategySpec& strategy, const BacktestConfig& config,
     std::span<const market::Snapshot> snapshots);
 
+// How a run makes its entry attempts. The defaults are what every caller wants; a test
+// turns the shortcut off to compare it with the full attempts it stands for.
+struct RunOptions {
+  // An entry that the cash cannot pay for whichever strikes it takes is refused before any
+  // strike is chosen (entry_refusal.h).
+  bool refusal_shortcut = true;
+};
+
 // The same over a chain whose index is shared with other runs (a parameter sweep builds
 // one ChainIndex for its chain and passes it to every combination). Bit for bit the result
-// of the overload above.
+// of the overload above, with any options.
 std::expected<BacktestResult, BacktestError> run_backtest(const types::StrategySpec& strategy,
                                                           const BacktestConfig& config,
-                                                          const ChainIndex& chain);
+                                                          const ChainIndex& chain,
+                                                          RunOptions options = {});
 
 // Only the statistics, without building the trades and the equity curve: what a sweep
 // keeps of each combination. Bit for bit the `stats` of run_backtest.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -75,6 +77,79 @@ TEST(ChainIndex, DeltasMatchDirectComputation) {
   }
   // The zero-priced call has no volatility.
   EXPECT_FALSE(index.at(0).expiries()[1].deltas(OptionType::Call)[1].has_value());
+}
+
+TEST(ChainIndex, ManyExpiriesInterleaved) {
+  // 40 expiries met in a scrambled order, each quote its own run: found through the map.
+  Snapshot s = mixed_snapshot();
+  s.quotes.clear();
+  for (int k = 0; k < 400; ++k) {
+    s.quotes.push_back(
+        {4000.0 + k, 1, 2, 20000 + (k * 7) % 40, k % 3 ? OptionType::Put : OptionType::Call});
+  }
+  const SnapshotIndex index(s);
+  ASSERT_EQ(index.expiries().size(), 40u);
+  for (std::size_t g = 0; g < 40; ++g) {
+    const ExpiryQuotes& group = index.expiries()[g];
+    EXPECT_EQ(group.expiry(), 20000 + static_cast<int>(g * 7 % 40));  // order of first quote
+    for (OptionType right : {OptionType::Call, OptionType::Put}) {
+      std::vector<std::uint32_t> expected;
+      for (std::uint32_t i = 0; i < s.quotes.size(); ++i) {
+        if (s.quotes[i].expiry == group.expiry() && s.quotes[i].right == right) {
+          expected.push_back(i);
+        }
+      }
+      EXPECT_EQ(std::vector<std::uint32_t>(group.quotes(right).begin(), group.quotes(right).end()),
+                expected);
+    }
+  }
+}
+
+TEST(ChainIndex, StrikeRangesAndWhetherAnyQuoteHasADelta) {
+  const std::vector<Snapshot> chain = {mixed_snapshot()};
+  const ChainIndex index(chain);
+  const auto expiries = index.at(0).expiries();
+  const ExpiryQuotes::Strikes calls = expiries[0].strikes(OptionType::Call);
+  EXPECT_EQ(calls.lowest, 5000);
+  EXPECT_EQ(calls.highest, 5100);
+  EXPECT_TRUE(calls.finite);
+  const ExpiryQuotes::Strikes none = expiries[2].strikes(OptionType::Call);
+  EXPECT_GT(none.lowest, none.highest);  // no quote of that right
+  for (const ExpiryQuotes& group : expiries) {
+    for (OptionType right : {OptionType::Call, OptionType::Put}) {
+      bool any = false;
+      for (const auto& delta : group.deltas(right)) any = any || delta.has_value();
+      EXPECT_EQ(group.any_delta(right), any) << group.expiry();
+    }
+  }
+
+  Snapshot odd = mixed_snapshot();
+  odd.quotes[2].strike = std::numeric_limits<double>::quiet_NaN();
+  odd.quotes[3].bid = odd.quotes[3].ask = 0;  // both calls of 20000 quoted at nothing
+  odd.quotes[5].bid = odd.quotes[5].ask = 0;
+  const SnapshotIndex odd_index(odd);
+  EXPECT_FALSE(odd_index.expiries()[0].strikes(OptionType::Put).finite);
+  EXPECT_FALSE(odd_index.expiries()[1].any_delta(OptionType::Call));
+  EXPECT_TRUE(odd_index.expiries()[1].any_delta(OptionType::Put));
+}
+
+TEST(ChainIndex, OneRunIndexAnswersAsTheSharedOne) {
+  std::vector<Snapshot> chain = {mixed_snapshot(), mixed_snapshot()};
+  chain[1].quotes.pop_back();  // the 20001 expiry gone
+  const ChainIndex shared(chain);
+  const ChainIndex one(chain, ChainIndex::Use::OneRun);
+  for (std::size_t i : {0u, 0u, 1u}) {
+    const auto a = shared.at(i).expiries();
+    const auto b = one.at(i).expiries();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t g = 0; g < a.size(); ++g) {
+      EXPECT_EQ(a[g].expiry(), b[g].expiry());
+      for (OptionType right : {OptionType::Call, OptionType::Put}) {
+        EXPECT_TRUE(std::ranges::equal(a[g].quotes(right), b[g].quotes(right)));
+        EXPECT_TRUE(std::ranges::equal(a[g].deltas(right), b[g].deltas(right)));
+      }
+    }
+  }
 }
 
 TEST(ChainIndex, ThreadsShareOneBuild) {

@@ -125,18 +125,44 @@ std::optional<std::vector<std::uint32_t>> choose_quotes(const types::StrategySpe
                                                         const Snapshot& snapshot,
                                                         const SnapshotIndex& index, bool has_next,
                                                         DayNumber next_date) {
+  std::vector<const ExpiryQuotes*> groups;
+  if (!choose_expiries(strategy, settlement, snapshot, index, has_next, next_date, groups)) {
+    return std::nullopt;
+  }
   std::vector<std::uint32_t> chosen;
   chosen.reserve(strategy.legs.size());
-  for (const types::LegSpec& leg : strategy.legs) {
-    const std::uint32_t dte = leg.dte_override.value_or(strategy.entry.dte);
-    const ExpiryQuotes* group =
-        choose_expiry(index, settlement, snapshot.time, has_next, next_date, dte);
-    if (!group) return std::nullopt;
-    const std::optional<std::uint32_t> quote = choose_strike(leg, snapshot, *group);
+  for (std::size_t i = 0; i < strategy.legs.size(); ++i) {
+    const std::optional<std::uint32_t> quote =
+        choose_strike(strategy.legs[i], snapshot, *groups[i]);
     if (!quote) return std::nullopt;
     chosen.push_back(*quote);
   }
   return chosen;
+}
+
+bool choose_expiries(const types::StrategySpec& strategy, Settlement settlement,
+                     const Snapshot& snapshot, const SnapshotIndex& index, bool has_next,
+                     DayNumber next_date, std::vector<const ExpiryQuotes*>& groups) {
+  groups.clear();
+  for (const types::LegSpec& leg : strategy.legs) {
+    const std::uint32_t dte = leg.dte_override.value_or(strategy.entry.dte);
+    const ExpiryQuotes* group =
+        choose_expiry(index, settlement, snapshot.time, has_next, next_date, dte);
+    if (!group) return false;
+    groups.push_back(group);
+  }
+  return true;
+}
+
+bool has_strike(const types::LegSpec& leg, const ExpiryQuotes& group) {
+  if (group.quotes(leg.option_type).empty()) return false;
+  if (!std::holds_alternative<types::strike::Delta>(leg.strike)) return true;
+  return group.years() > 0 && group.any_delta(leg.option_type);
+}
+
+double entry_price(const Quote& quote, Side side, double slippage) {
+  const double s = clamped_slippage(slippage);
+  return side == Side::Long ? buy_price(quote, s) : sell_price(quote, s);
 }
 
 std::optional<OpenPosition> fill_position(const types::StrategySpec& strategy,
@@ -144,7 +170,6 @@ std::optional<OpenPosition> fill_position(const types::StrategySpec& strategy,
                                           std::span<const std::uint32_t> quotes,
                                           std::uint32_t contracts) {
   assert(quotes.size() == strategy.legs.size());
-  const double s = clamped_slippage(config.slippage);
   OpenPosition position;
   position.legs.reserve(quotes.size());
   std::uint64_t traded = 0;
@@ -154,9 +179,9 @@ std::optional<OpenPosition> fill_position(const types::StrategySpec& strategy,
     const std::uint64_t quantity = std::uint64_t{spec.quantity} * contracts;
     if (quantity == 0 || quantity > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     traded += quantity;
-    const double price = spec.side == Side::Long ? buy_price(quote, s) : sell_price(quote, s);
-    position.legs.push_back({quote.strike, price, static_cast<std::uint32_t>(quantity),
-                             quote.expiry, spec.option_type, spec.side});
+    position.legs.push_back({quote.strike, entry_price(quote, spec.side, config.slippage),
+                             static_cast<std::uint32_t>(quantity), quote.expiry, spec.option_type,
+                             spec.side});
   }
   const double multiplier = config.contract_multiplier;
   for (const FilledLeg& leg : position.legs) {

@@ -68,27 +68,51 @@ struct OpenPosition {
   Trade into_trade(market::Timestamp default_exit_time, Closing closing) &&;
 };
 
+// Whether the exit rule `at_dte` closes legs whose nearest expiry is `earliest` on day
+// `today`: (earliest - today) <= at_dte, in 64 bits; never when the rule is off.
+inline bool dte_exit_due(std::optional<std::uint32_t> at_dte, market::DayNumber earliest,
+                         market::DayNumber today) {
+  return at_dte &&
+         static_cast<std::int64_t>(earliest) - today <= static_cast<std::int64_t>(*at_dte);
+}
+
 // exit value - entry value - commissions: one formula for every trade, recorded or not.
 inline double trade_pnl(double entry_value, double exit_value, double commissions) {
   return exit_value - entry_value - commissions;
 }
 
 // The quote index, in `snapshot`, of each strategy leg's contract at this bar, or nothing
-// when some leg finds no expiry within its tolerance or no strike. Per leg: among the
-// expiries whose legs still trade at this bar (leg_alive under `settlement`, with
-// `has_next` and `next_date` as for closing_prices), the one nearest today + its DTE,
-// within max(DTE / 4, 3) days, the first one met winning ties; so a position never opens
-// in contracts that the same bar settles. Then among that expiry's quotes of the leg's
-// right, in snapshot order, the one whose strike is nearest the selector's target (spot x
-// (1 + value / 100) or the absolute value), or whose delta is nearest the target delta by
-// absolute value (quotes without an implied volatility skipped; no position when the
-// expiry's 16:00 has passed). The earlier quote wins ties; a distance that is not a number
-// loses to every number. `index` must be the index of `snapshot`.
+// when some leg finds no expiry within its tolerance (choose_expiries) or no strike. Per
+// leg, among its expiry's quotes of the leg's right, in snapshot order, the one whose
+// strike is nearest the selector's target (spot x (1 + value / 100) or the absolute
+// value), or whose delta is nearest the target delta by absolute value (quotes without an
+// implied volatility skipped; no position when the expiry's 16:00 has passed). The earlier
+// quote wins ties; a distance that is not a number loses to every number. `index` must be
+// the index of `snapshot`.
 std::optional<std::vector<std::uint32_t>> choose_quotes(const types::StrategySpec& strategy,
                                                         Settlement settlement,
                                                         const market::Snapshot& snapshot,
                                                         const SnapshotIndex& index, bool has_next,
                                                         market::DayNumber next_date);
+
+// The expiry of each strategy leg at this bar, into `groups` (one per leg), or false when
+// some leg finds none. Per leg: among the expiries whose legs still trade at this bar
+// (leg_alive under `settlement`, with `has_next` and `next_date` as for closing_prices), the
+// one nearest today + its DTE (the leg's own or the entry's), within max(DTE / 4, 3) days,
+// the first one met winning ties; so a position never opens in contracts that the same
+// bar settles.
+bool choose_expiries(const types::StrategySpec& strategy, Settlement settlement,
+                     const market::Snapshot& snapshot, const SnapshotIndex& index, bool has_next,
+                     market::DayNumber next_date, std::vector<const ExpiryQuotes*>& groups);
+
+// Whether choose_quotes finds a strike for `leg` in `group`: some quote of its right, and
+// for a delta selector, time left to 16:00 of the expiry day and some quote with an implied
+// volatility (ExpiryQuotes::any_delta).
+bool has_strike(const types::LegSpec& leg, const ExpiryQuotes& group);
+
+// The price per option at which a leg of `side` opens at `quote`, with the slippage
+// described above: what fill_position pays.
+double entry_price(const market::Quote& quote, types::Side side, double slippage);
 
 // A position of `contracts` at the chosen quotes (one per strategy leg, from
 // choose_quotes): fills, entry value, entry commissions (contracts bought or sold times the

@@ -146,6 +146,34 @@ TEST(RunSweep, SameAnswerWithOneAndManyThreads) {
   EXPECT_EQ(one->runs.size(), 18u);
 }
 
+TEST(RunSweep, RefusalsForCashAsTheFullEntryAttemptsDecideThem) {
+  // A same-day strangle by delta at capitals about one strangle's margin, below it, and
+  // below the margin any strike could need: each run as a plain run whose every entry
+  // attempt chooses its strikes.
+  types::StrategySpec strangle = synth::demo_strategy();
+  strangle.legs = {strangle.legs[0], strangle.legs[2]};
+  const SweepSpec spec{strangle, {axis::ProfitTargetPct{{25, 50}}, axis::StopLossPct{{100, 300}}}};
+  for (const double capital : {72000.0, 60000.0, 30000.0}) {
+    sim::BacktestConfig config;
+    config.starting_capital = capital;
+    auto result = run_sweep(spec, config, chain());
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->runs.size(), 4u);
+    for (std::uint64_t k = 0; k < 4; ++k) {
+      types::StrategySpec strategy = strangle;
+      strategy.exit.profit_target_pct = k / 2 ? 50 : 25;
+      strategy.exit.stop_loss_pct = k % 2 ? 300 : 100;
+      const sim::ChainIndex index(chain());
+      const auto full = sim::run_backtest(strategy, config, index, {.refusal_shortcut = false});
+      ASSERT_TRUE(full.has_value());
+      EXPECT_EQ(platform::json::to_text(result->runs[k].stats),
+                platform::json::to_text(full->stats))
+          << capital << " " << k;
+    }
+    EXPECT_GT(result->runs[0].stats.skipped_entries, 0u) << capital;
+  }
+}
+
 TEST(SweepJson, ErrorObjectsAndResultRoundTrip) {
   using platform::json::to_text;
   EXPECT_EQ(to_text(error_object(EmptyAxis{"leg 6"})),
