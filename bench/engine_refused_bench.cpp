@@ -20,9 +20,9 @@
 //   engine/refused/backtest/<depth>/<days>  run_backtest, taken and broke
 //   engine/refused/sweep/<depth>/<days>     a 100-run sweep (10 targets x 10 stops)
 // Counters: "ratio" is the broke time over the taken time; "taken_ms" and "broke_ms" the
-// two times for the window; "broke_per_day_ms" the broke time per day, so that windows of
-// 5, 10 and 20 days show how the cost grows with the window. Building the chain is not
-// timed; one window is in memory at a time (about 30 MB a day).
+// two times for the window, each the least of three; "broke_per_day_ms" the broke time per day, so
+// that windows of 5, 10 and 20 days show how the cost grows with the window. Building the chain is
+// not timed; one window is in memory at a time (about 30 MB a day).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -107,28 +107,29 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Times run(config, snapshots, broke?) taken and broke once per iteration.
+// Times run(config, snapshots, broke?) taken and then broke at every iteration, and
+// reports the fastest of each: on a busy machine the least time is the one least
+// disturbed.
 template <class Run>
 void compare(benchmark::State& state, double share, Run run) {
   const auto days = static_cast<std::uint64_t>(state.range(0));
   const std::vector<Snapshot>& snapshots = chain(days);
   const BacktestConfig taken_config;
   const BacktestConfig broke_config = broke(snapshots, share);
-  double taken = 0;
-  double refused = 0;
+  double taken = std::numeric_limits<double>::infinity();
+  double refused = std::numeric_limits<double>::infinity();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     run(taken_config, snapshots, false);
-    taken += seconds_since(start);
+    taken = std::fmin(taken, seconds_since(start));
     start = std::chrono::steady_clock::now();
     run(broke_config, snapshots, true);
-    refused += seconds_since(start);
+    refused = std::fmin(refused, seconds_since(start));
   }
-  const double n = static_cast<double>(state.iterations());
   state.counters["ratio"] = refused / taken;
-  state.counters["taken_ms"] = taken / n * 1e3;
-  state.counters["broke_ms"] = refused / n * 1e3;
-  state.counters["broke_per_day_ms"] = refused / n * 1e3 / static_cast<double>(days);
+  state.counters["taken_ms"] = taken * 1e3;
+  state.counters["broke_ms"] = refused * 1e3;
+  state.counters["broke_per_day_ms"] = refused * 1e3 / static_cast<double>(days);
 }
 
 // Every entry taken (one trade a day), or every one refused (one refused run a day):
@@ -163,9 +164,9 @@ void sweep(benchmark::State& state, double share) {
           });
 }
 
-// Registered window by window, so that each window's chain is built once. One iteration
-// each: a broke window of 20 days took seconds before entries refused for cash were made
-// cheap, and the two runs compared are timed back to back within it.
+// Registered window by window, so that each window's chain is built once; three
+// iterations each (a broke window of 20 days took seconds before entries refused for cash
+// were made cheap).
 const bool registered = [] {
   struct Kind {
     const char* name;
@@ -183,7 +184,7 @@ const bool registered = [] {
                                    [kind](benchmark::State& state) { kind.run(state, kind.share); })
           ->Arg(days)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(1);
+          ->Iterations(3);
     }
   }
   return true;

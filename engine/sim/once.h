@@ -4,7 +4,8 @@
 // glibc's pthread_once, under std::call_once, wakes waiters with a futex call after every
 // first run, whether or not any thread waits; the chain index runs a first call for every
 // snapshot and every expiry and right that a backtest looks at, and those calls cost a
-// twentieth of a run on the default chain. This flag wakes only when a thread waits.
+// twentieth of a run on the default chain. This flag wakes only when a thread waits, and a
+// thread spins a moment before it waits (spin.h).
 //
 // Contract: call(f) runs f unless a call on this flag has returned normally; a concurrent
 // call waits until the running one ends; everything f wrote is visible to every caller
@@ -13,6 +14,8 @@
 #pragma once
 
 #include <atomic>
+
+#include "engine/sim/spin.h"
 
 namespace engine::sim {
 
@@ -40,8 +43,11 @@ class Once {
         if (state_.compare_exchange_weak(s, kRunning, std::memory_order_acquire)) return run(f);
         continue;  // s holds what the flag is now
       }
-      if (s == kRunning && !state_.compare_exchange_weak(s, kWaited, std::memory_order_relaxed)) {
-        continue;
+      if (s == kRunning) {
+        if (spin_until([&] { return (s = state_.load(std::memory_order_acquire)) != kRunning; })) {
+          continue;
+        }
+        if (!state_.compare_exchange_weak(s, kWaited, std::memory_order_relaxed)) continue;
       }
       state_.wait(kWaited, std::memory_order_acquire);
       s = state_.load(std::memory_order_acquire);

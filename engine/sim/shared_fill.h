@@ -5,8 +5,8 @@
 // several threads ask for the same bar's deltas at about the same moment: with a plain
 // once-flag one thread would solve them all while the others wait. Here every caller takes
 // the next chunk of items that nobody has taken, fills it, and goes on until none is left;
-// then it waits only for the chunks that others are still filling. A lone caller fills the
-// whole table in order, as a plain loop would.
+// then it waits only for the chunks that others are still filling (spinning a moment
+// first, spin.h). A lone caller fills the whole table in order, as a plain loop would.
 //
 // Contract: call(n, fill) returns once fill(i) has run exactly once for every i < n, by
 // some caller, and everything those calls wrote is visible to the caller. Every call on
@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+
+#include "engine/sim/spin.h"
 
 namespace engine::sim {
 
@@ -40,10 +42,10 @@ class SharedFill {
       // count, so that either the finisher sees a waiter or the waiter sees the end.
       if (done_.fetch_add(1) + 1 == chunks && waiting_.load() > 0) done_.notify_all();
     }
-    std::size_t done = done_.load();
-    if (done == chunks) return;
+    // What others still fill is a chunk each at most.
+    if (spin_until([&] { return done_.load() == chunks; })) return;
     waiting_.fetch_add(1);
-    while ((done = done_.load()) != chunks) done_.wait(done);
+    for (std::size_t done; (done = done_.load()) != chunks;) done_.wait(done);
     waiting_.fetch_sub(1);
   }
 
