@@ -15,7 +15,7 @@ TEST(SharedFill, EveryItemOnceWhoeverFillsIt) {
     std::vector<int> table(n, 0);
     std::vector<std::atomic<int>> calls(n);
     std::vector<std::thread> threads;
-    std::vector<bool> complete(8, false);
+    std::vector<char> complete(8, false);  // not vector<bool>: one byte a thread
     for (std::size_t t = 0; t < 8; ++t) {
       threads.emplace_back([&, t] {
         fill.call(n, [&](std::size_t i) {
