@@ -20,16 +20,22 @@
 //   engine/refused/backtest/<depth>/<days>  run_backtest, taken and broke
 //   engine/refused/sweep/<depth>/<days>     a 100-run sweep (10 targets x 10 stops)
 // Counters: "ratio" is the broke time over the taken time; "taken_ms" and "broke_ms" the
-// two times for the window, each the least of three; "broke_per_day_ms" the broke time per day, so
-// that windows of 5, 10 and 20 days show how the cost grows with the window. Building the chain is
-// not timed; one window is in memory at a time (about 30 MB a day).
+// two times for the window, each the least of three; "broke_per_day_ms" the broke time per
+// day, so that windows of 5, 10 and 20 days show how the cost grows with the window;
+// "peak_growth_mb" how far one broke run raises the resident memory beyond the chain at its
+// peak (what a run keeps per day shows there). Building the chain is not timed; one window
+// is in memory at a time (about 30 MB a day).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/sim/backtest.h"
@@ -103,6 +109,30 @@ BacktestConfig broke(const std::vector<Snapshot>& snapshots, double share) {
   return config;
 }
 
+// A member of /proc/self/status ("VmRSS", "VmHWM": the resident size now and its peak) in
+// MB, or nothing when it cannot be read.
+std::optional<double> status_mb(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1)) / 1024;
+  }
+  return std::nullopt;
+}
+
+// How far `run` raises the resident size above what it was before, at its peak, in MB:
+// the memory the allocator holds free goes back first (malloc_trim) and the peak is reset
+// (Linux's clear_refs), so that earlier runs do not count.
+template <class F>
+std::optional<double> peak_growth_mb(F run) {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::optional<double> before = status_mb("VmRSS");
+  run();
+  const std::optional<double> peak = status_mb("VmHWM");
+  if (!before || !peak) return std::nullopt;
+  return *peak - *before;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -116,6 +146,8 @@ void compare(benchmark::State& state, double share, Run run) {
   const std::vector<Snapshot>& snapshots = chain(days);
   const BacktestConfig taken_config;
   const BacktestConfig broke_config = broke(snapshots, share);
+  // The broke run's peak memory beyond the chain, untimed, before any other run.
+  const std::optional<double> growth = peak_growth_mb([&] { run(broke_config, snapshots, true); });
   double taken = std::numeric_limits<double>::infinity();
   double refused = std::numeric_limits<double>::infinity();
   for (auto _ : state) {
@@ -126,6 +158,7 @@ void compare(benchmark::State& state, double share, Run run) {
     run(broke_config, snapshots, true);
     refused = std::fmin(refused, seconds_since(start));
   }
+  if (growth) state.counters["peak_growth_mb"] = *growth;
   state.counters["ratio"] = refused / taken;
   state.counters["taken_ms"] = taken * 1e3;
   state.counters["broke_ms"] = refused * 1e3;
