@@ -12,7 +12,7 @@
 //   just_short  the capital is 97 % of the smallest margin the taken run needed, as a
 //               strategy holds that has lost its way there; every strangle it would pick
 //               is out of reach, but deep out-of-the-money strikes would not be, so each
-//               refusal is known only once the strikes are chosen.
+//               refusal is known only from where the strikes lie (entry_refusal.h).
 //   far_short   the capital is 40 % of that margin, below what any strike could need:
 //               each refusal is known before any strike is chosen (engine/sim/
 //               entry_refusal.h).
@@ -22,6 +22,7 @@
 // Counters: "ratio" is the broke time over the taken time; "taken_ms" and "broke_ms" the
 // two times for the window, each the least of three; "broke_per_day_ms" the broke time per
 // day, so that windows of 5, 10 and 20 days show how the cost grows with the window;
+// "broke_us_per_attempt" the broke time per entry attempt (one a bar from 09:45 to 15:44);
 // "peak_growth_mb" how far one broke run raises the resident memory beyond the chain at its
 // peak (what a run keeps per day shows there). Building the chain is not timed; one window
 // is in memory at a time (about 30 MB a day).
@@ -163,6 +164,9 @@ void compare(benchmark::State& state, double share, Run run) {
   state.counters["taken_ms"] = taken * 1e3;
   state.counters["broke_ms"] = refused * 1e3;
   state.counters["broke_per_day_ms"] = refused * 1e3 / static_cast<double>(days);
+  std::size_t attempts = 0;
+  for (const Snapshot& s : snapshots) attempts += s.time.minute_et >= 585 && s.time.minute_et < 945;
+  state.counters["broke_us_per_attempt"] = refused * 1e6 / static_cast<double>(attempts);
 }
 
 // Every entry taken (one trade a day), or every one refused (one refused run a day):

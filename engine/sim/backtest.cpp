@@ -76,7 +76,8 @@ class Run {
         times_(times),
         record_(record),
         cash_(config.starting_capital),
-        stats_(config.starting_capital) {
+        stats_(config.starting_capital),
+        searches_(strategy.legs.size()) {
     if (record_) record_->equity_curve.reserve(snapshots_.size());
   }
 
@@ -288,15 +289,40 @@ class Run {
       return Attempt::Ended;
     }
 
+    const Attempt outcome = enter(i, has_next, next_date);
+    last_attempt_refused_ = outcome == Attempt::Refused;
+    return outcome;
+  }
+
+  // The entry attempt at bar i, past its gate and frequency.
+  Attempt enter(std::size_t i, bool has_next, DayNumber next_date) {
+    const Snapshot& snapshot = snapshots_[i];
+    const DayNumber today = snapshot.time.date;
     const SnapshotIndex& index = chain_.at(i);
     // A refusal that the cash decides whatever the strikes, without choosing them.
     if (options_.refusal_shortcut && refused_for_cash(strategy_, config_, snapshot, index, has_next,
                                                       next_date, cash_, margin_in_use_)) {
       return Attempt::Refused;
     }
+    // A run refused at its last attempt will most likely be refused again at this bar, and
+    // at the next: the searches pay where attempts follow bar after bar.
+    const bool search = options_.delta_search && last_attempt_refused_;
+    // A refusal that depends on the strikes, told first from where they surely lie, for
+    // less than choosing them.
+    if (search && options_.refusal_shortcut &&
+        refused_within_brackets(strategy_, config_, snapshot, index, has_next, next_date, cash_,
+                                margin_in_use_, searches_)) {
+      return Attempt::Refused;
+    }
     const std::optional<std::vector<std::uint32_t>> quotes =
-        choose_quotes(strategy_, config_.settlement, snapshot, index, has_next, next_date);
+        choose_quotes(strategy_, config_.settlement, snapshot, index, has_next, next_date,
+                      search ? std::span(searches_) : std::span<DeltaSearch>());
     if (!quotes) return Attempt::Ended;
+    // The same, with the strikes chosen, before filling the position.
+    if (options_.refusal_shortcut &&
+        refused_with_quotes(strategy_, config_, snapshot, *quotes, cash_, margin_in_use_)) {
+      return Attempt::Refused;
+    }
     std::uint32_t contracts = 0;
     if (const auto* fixed = std::get_if<types::sizing::Contracts>(&strategy_.sizing)) {
       contracts = fixed->count;
@@ -373,6 +399,8 @@ class Run {
   bool closed_by_rule_ = false;
   std::optional<double> previous_day_spot_;
   std::vector<double> marks_;  // reused for every position and bar
+  bool last_attempt_refused_ = false;
+  std::vector<DeltaSearch> searches_;  // one per leg
 };
 
 template <class Out>

@@ -48,8 +48,15 @@ std::expected<BacktestResult, BacktestError> run_backtest(
 // turns the shortcut off to compare it with the full attempts it stands for.
 struct RunOptions {
   // An entry that the cash cannot pay for whichever strikes it takes is refused before any
-  // strike is chosen (entry_refusal.h).
+  // strike is chosen, and one that it cannot pay for at the strikes chosen before the
+  // position is filled (entry_refusal.h).
   bool refusal_shortcut = true;
+  // While its entries are being refused, a run chooses strikes by delta with a search that
+  // solves only the candidates that could be nearest (delta_search.h), carrying what it
+  // learns from bar to bar, and (with the shortcut above) first tries to show the refusal from
+  // where its strikes surely lie, without choosing them; otherwise, and for every other
+  // attempt, every candidate is solved.
+  bool delta_search = true;
 };
 
 // The same over a chain whose index is shared with other runs (a parameter sweep builds

@@ -3,10 +3,12 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/market/calendar.h"
 #include "engine/math/implied_vol.h"
+#include "engine/sim/spin.h"
 
 namespace engine::sim {
 namespace {
@@ -14,6 +16,9 @@ namespace {
 // Expiries a snapshot lists that are found by a look through those met so far; a map
 // serves a snapshot with more (a wide surface listed expiry by expiry needs neither).
 constexpr std::size_t kListedExpiries = 16;
+
+// The states of one stored delta.
+enum : std::uint8_t { kEmpty, kStoring, kStored };
 
 }  // namespace
 
@@ -40,56 +45,127 @@ ExpiryQuotes::Strikes ExpiryQuotes::strikes(types::OptionType right) const {
 
 void ExpiryQuotes::list() const {
   listed_.call([&] {
-    const std::vector<market::Quote>& quotes = snapshot_->quotes;
-    std::size_t counts[2] = {0, 0};
+    const market::Snapshot& s = *snapshot_;
+    const std::vector<market::Quote>& quotes = s.quotes;
+    // Counted and placed with everything in registers: a count or a range kept in memory
+    // and bumped at every quote makes each quote wait for the one before.
+    std::size_t total = 0;
+    std::size_t calls = 0;
     for (const auto& [begin, end] : runs_) {
+      total += end - begin;
       for (std::uint32_t i = begin; i < end; ++i) {
-        counts[static_cast<std::size_t>(quotes[i].right)] += 1;
+        calls += quotes[i].right == types::OptionType::Call ? 1 : 0;
       }
     }
-    std::uint32_t* out[2];
-    for (std::size_t r = 0; r < 2; ++r) {
-      by_right_[r].resize(counts[r]);
-      out[r] = by_right_[r].data();
-      strikes_[r] = {std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity(), true};
-    }
-    for (const auto& [begin, end] : runs_) {
-      for (std::uint32_t i = begin; i < end; ++i) {
-        const auto r = static_cast<std::size_t>(quotes[i].right);
-        *out[r]++ = i;
-        Strikes& range = strikes_[r];
-        const double strike = quotes[i].strike;
+    constexpr auto kCall = static_cast<std::size_t>(types::OptionType::Call);
+    constexpr auto kPut = static_cast<std::size_t>(types::OptionType::Put);
+    by_right_[kCall].resize(calls);
+    by_right_[kPut].resize(total - calls);
+    struct Lister {
+      std::uint32_t* out;
+      Strikes range{std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity(), true, true};
+      void add(std::uint32_t at, double strike) {
+        *out++ = at;
+        // Above the highest so far: above the one before it, since that was the highest.
+        range.ascending = range.ascending && strike > range.highest;
         range.lowest = strike < range.lowest ? strike : range.lowest;
         range.highest = strike > range.highest ? strike : range.highest;
         range.finite = range.finite && std::isfinite(strike);
       }
+    };
+    Lister call{by_right_[kCall].data()};
+    Lister put{by_right_[kPut].data()};
+    for (const auto& [begin, end] : runs_) {
+      for (std::uint32_t i = begin; i < end; ++i) {
+        const market::Quote& q = quotes[i];
+        if (q.right == types::OptionType::Call) {
+          call.add(i, q.strike);
+        } else {
+          put.add(i, q.strike);
+        }
+      }
     }
+    strikes_[kCall] = call.range;
+    strikes_[kPut] = put.range;
   });
+}
+
+void ExpiryQuotes::size_deltas(std::size_t r) const {
+  deltas_sized_[r].call([&] {
+    const std::size_t n = by_right_[r].size();
+    deltas_[r].resize(n);
+    delta_state_[r] = std::make_unique<std::atomic<std::uint8_t>[]>(n);
+  });
+}
+
+std::optional<double> ExpiryQuotes::settle(types::OptionType right, std::size_t i, bool wait,
+                                           const math::ExpiryTerms& terms) const {
+  const auto r = static_cast<std::size_t>(right);
+  std::atomic<std::uint8_t>& state = delta_state_[r][i];
+  if (state.load(std::memory_order_acquire) == kStored) return deltas_[r][i];
+  // Every thread that finds it missing may solve it: the value is a function of the quote
+  // and its snapshot alone, so all answer the same bits. One of them stores it.
+  const std::optional<double> value = delta_of(right, i, terms);
+  std::uint8_t expected = kEmpty;
+  if (state.compare_exchange_strong(expected, kStoring, std::memory_order_acquire)) {
+    deltas_[r][i] = value;
+    state.store(kStored, std::memory_order_release);
+  } else if (wait) {
+    // The one storing it has solved it already: only its store is left.
+    while (!spin_until([&] { return state.load(std::memory_order_acquire) == kStored; })) {
+      std::this_thread::yield();
+    }
+  }
+  return value;
+}
+
+std::optional<double> ExpiryQuotes::delta(types::OptionType right, std::size_t i) const {
+  const auto r = static_cast<std::size_t>(right);
+  // Listed first: the deltas are sized by the list.
+  [[maybe_unused]] const std::size_t n = quotes(right).size();
+  assert(i < n);
+  size_deltas(r);
+  return settle(right, i, false, terms());
 }
 
 std::span<const std::optional<double>> ExpiryQuotes::deltas(types::OptionType right) const {
   const auto r = static_cast<std::size_t>(right);
   const std::size_t n = quotes(right).size();
-  deltas_sized_[r].call([&] { deltas_[r].resize(n); });
-  deltas_filled_[r].call(
-      n, [&, expiry = terms()](std::size_t i) { deltas_[r][i] = delta_of(right, i, expiry); });
+  size_deltas(r);
+  deltas_filled_[r].call(n,
+                         [&, expiry = terms()](std::size_t i) { settle(right, i, true, expiry); });
   return deltas_[r];
 }
 
 bool ExpiryQuotes::any_delta(types::OptionType right) const {
   const auto r = static_cast<std::size_t>(right);
   any_once_[r].call([&] {
-    const math::ExpiryTerms expiry = terms();
     const std::size_t n = quotes(right).size();
     // From the middle of the list on, then from its start: any order answers the same, and
     // a producer listing strikes in order puts quotes near the money there, whose search
     // ends after a few steps.
+    // Not stored: storing sizes every delta of the right, which a run that is refused at
+    // every bar would pay for at every bar.
+    const math::ExpiryTerms expiry = terms();
     for (std::size_t k = 0; k < n && !any_[r]; ++k) {
       any_[r] = delta_of(right, (n / 2 + k) % n, expiry).has_value();
     }
   });
   return any_[r];
+}
+
+ExpiryQuotes::~ExpiryQuotes() { delete kept_.load(std::memory_order_acquire); }
+
+ExpiryQuotes::KeptSlots& ExpiryQuotes::kept_slots() const {
+  KeptSlots* slots = kept_.load(std::memory_order_acquire);
+  if (slots) return *slots;
+  // The first to publish its slots wins; the others drop theirs.
+  auto made = std::make_unique<KeptSlots>();
+  if (kept_.compare_exchange_strong(slots, made.get(), std::memory_order_acq_rel)) {
+    return *made.release();
+  }
+  return *slots;
 }
 
 SnapshotIndex::SnapshotIndex(const market::Snapshot& snapshot) {
@@ -143,6 +219,7 @@ SnapshotIndex::SnapshotIndex(const market::Snapshot& snapshot) {
     e.years_ = market::years_to_expiry(snapshot.time.date, snapshot.time.minute_et, order[g]);
     e.runs_ = std::span(runs_).subspan(first[g], first[g + 1] - first[g]);
   }
+  days_ = std::move(order);
 }
 
 ChainIndex::ChainIndex(std::span<const market::Snapshot> snapshots, Use use)

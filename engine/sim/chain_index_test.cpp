@@ -133,6 +133,64 @@ TEST(ChainIndex, StrikeRangesAndWhetherAnyQuoteHasADelta) {
   EXPECT_TRUE(odd_index.expiries()[1].any_delta(OptionType::Put));
 }
 
+TEST(ChainIndex, StrikesAscendingAndExpiryDays) {
+  Snapshot s = mixed_snapshot();
+  s.quotes.push_back({5200, 1, 1.2, 20002, OptionType::Call});  // after 5000 and 5100
+  s.quotes.push_back({5150, 1, 1.2, 20000, OptionType::Call});  // after 5050 and 5000
+  s.quotes.push_back({4950, 1, 1.2, 20002, OptionType::Put});   // below 5000
+  s.quotes.push_back({4900, 1, 1.2, 20001, OptionType::Put});   // the same strike again
+  const SnapshotIndex index(s);
+  const auto e = index.expiries();
+  EXPECT_TRUE(e[0].strikes(OptionType::Call).ascending);   // 5000, 5100, 5200
+  EXPECT_FALSE(e[0].strikes(OptionType::Put).ascending);   // 5000, 4950
+  EXPECT_FALSE(e[1].strikes(OptionType::Call).ascending);  // 5050, 5000, 5150
+  EXPECT_TRUE(e[1].strikes(OptionType::Put).ascending);    // 4950 alone
+  EXPECT_FALSE(e[2].strikes(OptionType::Put).ascending);   // 4900 twice
+  EXPECT_TRUE(e[2].strikes(OptionType::Call).ascending);   // none
+  ASSERT_EQ(index.expiry_days().size(), e.size());
+  for (std::size_t k = 0; k < e.size(); ++k) EXPECT_EQ(index.expiry_days()[k], e[k].expiry());
+}
+
+// Deltas asked one at a time, in any order and from many threads, beside threads that ask for
+// all of them: every answer is the one deltas() holds.
+TEST(ChainIndex, OneDeltaAtATimeAsAllAtOnce) {
+  Snapshot s = mixed_snapshot();
+  s.quotes.clear();
+  for (int k = 0; k < 300; ++k) {
+    const double strike = 4700.0 + 2 * k;
+    const double call =
+        std::max(5000 - strike, 0.0) + 30 * std::exp(-std::pow((strike - 5000) / 150, 2));
+    s.quotes.push_back({strike, call, call + 0.2, 20001, OptionType::Call});
+  }
+  const std::vector<Snapshot> plain_chain = {s};
+  const ChainIndex plain(plain_chain);
+  const auto expected = plain.at(0).expiries()[0].deltas(OptionType::Call);
+  for (int round = 0; round < 20; ++round) {
+    const SnapshotIndex index(s);
+    const ExpiryQuotes& group = index.expiries()[0];
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        if (t == round % 8) {
+          const auto all = group.deltas(OptionType::Call);
+          for (std::size_t i = 0; i < all.size(); ++i) wrong[t] += all[i] != expected[i];
+          return;
+        }
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+          const std::size_t i =
+              (k * (2 * t + 1) + static_cast<std::size_t>(round)) % expected.size();
+          wrong[t] += group.delta(OptionType::Call, i) != expected[i];
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const int w : wrong) EXPECT_EQ(w, 0) << round;
+    const auto all = group.deltas(OptionType::Call);
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), expected.begin(), expected.end()));
+  }
+}
+
 TEST(ChainIndex, OneRunIndexAnswersAsTheSharedOne) {
   std::vector<Snapshot> chain = {mixed_snapshot(), mixed_snapshot()};
   chain[1].quotes.pop_back();  // the 20001 expiry gone

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sim/backtest.h"
 #include "engine/sim/position.h"
 #include "engine/sim/sim_test_support.h"
-#include "engine/synth/synth_chain.h"
 #include "platform/json/json.h"
 
 namespace engine::sim {
@@ -120,6 +120,11 @@ TEST(MarginFloor, BelowTheMarginOfEveryChoiceOfQuotes) {
               const auto position = fill_position(strategy, config, s, quotes, contracts);
               ASSERT_TRUE(position);
               EXPECT_LE(floor, position->margin) << shape.what << " " << quotes[0];
+              EXPECT_LE(quotes_margin_floor(strategy, config, s, quotes, contracts),
+                        position->margin)
+                  << shape.what << " " << quotes[0];
+              EXPECT_GE(quotes_margin_floor(strategy, config, s, quotes, contracts), floor)
+                  << shape.what << " " << quotes[0];
               ++checked;
             });
           }
@@ -174,23 +179,21 @@ StrategySpec strangle() {
 }
 
 const std::vector<Snapshot>& small_chain() {
-  static const std::vector<Snapshot> chain = [] {
-    synth::SynthConfig settings;
-    settings.sessions = 4;
-    settings.bar_minutes = 15;
-    settings.strike_step = 10;
-    settings.strikes_each_side = 30;
-    return *synth::synth_chain(settings);
-  }();
+  static const std::vector<Snapshot> chain = test::synth_days(4, 15, 10, 30);
   return chain;
 }
 
-std::string run_text(const StrategySpec& s, const BacktestConfig& config, bool shortcut) {
-  const ChainIndex index(small_chain());
-  const auto result = run_backtest(s, config, index, RunOptions{.refusal_shortcut = shortcut});
+std::string run_text(const StrategySpec& s, const BacktestConfig& config, RunOptions options,
+                     const std::vector<Snapshot>& chain = small_chain(),
+                     ChainIndex::Use use = ChainIndex::Use::Shared) {
+  const ChainIndex index(chain, use);
+  const auto result = run_backtest(s, config, index, options);
   EXPECT_TRUE(result);
   return result ? platform::json::to_text(*result) : std::string();
 }
+
+// Every attempt in full: each strike solved, each position filled.
+constexpr RunOptions kFull{.refusal_shortcut = false, .delta_search = false};
 
 TEST(RefusedForCash, RunsAreTheSameWithAndWithoutTheShortcut) {
   struct Variant {
@@ -211,6 +214,26 @@ TEST(RefusedForCash, RunsAreTheSameWithAndWithoutTheShortcut) {
       {"a leg of quantity 0", [](StrategySpec& s, BacktestConfig&) { s.legs[1].quantity = 0; }},
       {"no same-day expiry",
        [](StrategySpec& s, BacktestConfig&) { s.entry.dte = 20; }},  // no expiry within 5 days
+      {"condor by delta",
+       [](StrategySpec& s, BacktestConfig&) {
+         s.legs.push_back(test::leg(kPut, Side::Long, types::strike::Delta{0.05}));
+         s.legs.push_back(test::leg(kCall, Side::Long, types::strike::Delta{0.05}));
+       }},
+      {"other deltas",
+       [](StrategySpec& s, BacktestConfig&) {
+         s.legs[0].strike = types::strike::Delta{-0.3};
+         s.legs[1].strike = types::strike::Delta{0.05};
+       }},
+      {"a put spread and a call by offset",
+       [](StrategySpec& s, BacktestConfig&) {
+         s.legs.push_back(test::leg(kPut, Side::Long, types::strike::Delta{0.1}));
+         s.legs[1].strike = types::strike::OffsetPct{1.0};
+       }},
+      {"two short puts",
+       [](StrategySpec& s, BacktestConfig&) {
+         s.legs.push_back(test::leg(kPut, Side::Short, types::strike::Delta{0.25}, 2));
+       }},
+      {"slippage", [](StrategySpec&, BacktestConfig& c) { c.slippage = 1; }},
       {"condor at strikes",
        [](StrategySpec& s, BacktestConfig&) {
          s.legs = {at_strike(kPut, Side::Short, 4950), at_strike(kPut, Side::Long, 4900),
@@ -226,7 +249,12 @@ TEST(RefusedForCash, RunsAreTheSameWithAndWithoutTheShortcut) {
       BacktestConfig config;
       config.starting_capital = capital;
       v.set(s, config);
-      EXPECT_EQ(run_text(s, config, true), run_text(s, config, false)) << v.what << " " << capital;
+      const std::string full = run_text(s, config, kFull);
+      EXPECT_EQ(run_text(s, config, {}), full) << v.what << " " << capital;
+      EXPECT_EQ(run_text(s, config, {.refusal_shortcut = false}), full) << v.what << " " << capital;
+      EXPECT_EQ(run_text(s, config, {.delta_search = false}), full) << v.what << " " << capital;
+      EXPECT_EQ(run_text(s, config, {}, small_chain(), ChainIndex::Use::OneRun), full)
+          << v.what << " " << capital;
     }
   }
   // Both outcomes occur: the plain strangle trades with plenty and is refused without.
@@ -240,6 +268,101 @@ TEST(RefusedForCash, RunsAreTheSameWithAndWithoutTheShortcut) {
   EXPECT_GT(stats(71500).skipped_entries, 0u);
   EXPECT_EQ(stats(30000).trades, 0u);
   EXPECT_EQ(stats(30000).skipped_entries, 4u);  // one refused run a day
+}
+
+// A chain of the shape of a loaded same-day chain: minute bars, 201 strikes 5 apart.
+const std::vector<Snapshot>& minute_chain() {
+  static const std::vector<Snapshot> chain = test::synth_days(2, 1, 5, 100, 2);
+  return chain;
+}
+
+// The case the shortcuts are for: cash just below the margin of the strikes chosen, above
+// that of strikes far out; then barely below it, and just above.
+TEST(RefusedForCash, JustShortRunsAreTheSame) {
+  const std::vector<Snapshot>& chain = minute_chain();
+  const auto taken = run_backtest(strangle(), {}, chain);
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->trades.size(), 2u);
+  double smallest = kInf;
+  for (const auto& t : taken->trades) smallest = std::fmin(smallest, t.margin);
+  std::size_t with_refusals = 0;
+  for (const double share : {0.97, 0.995, 1.003}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      StrategySpec s = strangle();
+      BacktestConfig config;
+      config.starting_capital = smallest * share;
+      if (variant == 1) s.sizing = types::sizing::PercentOfCapital{100};
+      if (variant == 2) config.settlement = Settlement::Am;
+      if (variant == 3) s.legs[0].strike = types::strike::Delta{0.3};
+      const std::string full = run_text(s, config, kFull, chain);
+      EXPECT_EQ(run_text(s, config, {}, chain), full) << share << " " << variant;
+      EXPECT_EQ(run_text(s, config, {}, chain, ChainIndex::Use::OneRun), full)
+          << share << " " << variant;
+      with_refusals += run_backtest(s, config, chain)->stats.skipped_entries > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(with_refusals, 8u);
+}
+
+// Runs of many configurations at once on one shared index, as a sweep runs them, each as it
+// runs alone in full.
+TEST(RefusedForCash, RunsSharingAnIndexAreTheSame) {
+  const ChainIndex index(small_chain());
+  const double capitals[] = {1e7, 74000, 72500, 71500, 71000, 60000, 30000, 0};
+  std::vector<std::string> shared(std::size(capitals) * 2);
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    threads.emplace_back([&, k] {
+      StrategySpec s = strangle();
+      if (k % 2) s.exit.profit_target_pct = 25;
+      BacktestConfig config;
+      config.starting_capital = capitals[k / 2];
+      const auto result = run_backtest(s, config, index);
+      shared[k] = result ? platform::json::to_text(*result) : std::string();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    StrategySpec s = strangle();
+    if (k % 2) s.exit.profit_target_pct = 25;
+    BacktestConfig config;
+    config.starting_capital = capitals[k / 2];
+    EXPECT_EQ(shared[k], run_text(s, config, kFull)) << k;
+  }
+}
+
+// Each refusal told from brackets, or from the quotes chosen, is one the full attempt makes:
+// the strikes chosen in full, the position filled, its margin above the free cash.
+TEST(RefusedWithinBrackets, OnlyWhatTheFullAttemptRefuses) {
+  const std::vector<Snapshot>& chain = minute_chain();
+  const ChainIndex index(chain, ChainIndex::Use::OneRun);
+  const StrategySpec s = strangle();
+  std::vector<DeltaSearch> searches(s.legs.size());
+  std::size_t told = 0, quoted = 0, attempts = 0;
+  for (std::size_t bar = 0; bar + 1 < chain.size(); bar += 3) {
+    const Snapshot& snapshot = chain[bar];
+    const SnapshotIndex& at = index.at(bar);
+    const market::DayNumber next = chain[bar + 1].time.date;
+    const auto quotes = choose_quotes(s, Settlement::Pm, snapshot, at, true, next);
+    if (!quotes) continue;
+    const double margin = fill_position(s, {}, snapshot, *quotes, 1)->margin;
+    for (const double share : {0.9, 0.97, 0.99, 0.999, 1.0, 1.001, 1.1}) {
+      ++attempts;
+      const double cash = margin * share;
+      const bool full = margin > cash;
+      if (refused_within_brackets(s, {}, snapshot, at, true, next, cash, 0, searches)) {
+        ++told;
+        EXPECT_TRUE(full) << bar << " " << share;
+      }
+      if (refused_with_quotes(s, {}, snapshot, *quotes, cash, 0)) {
+        ++quoted;
+        EXPECT_TRUE(full) << bar << " " << share;
+      }
+    }
+  }
+  EXPECT_GT(attempts, 1000u);
+  EXPECT_GT(told, attempts / 5);
+  EXPECT_GT(quoted, attempts / 3);
 }
 
 TEST(RefusedForCash, DecidesOnlyWhatTheCashDecides) {

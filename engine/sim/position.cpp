@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "engine/margin/margin.h"
+#include "engine/sim/nearest.h"
 
 namespace engine::sim {
 namespace {
@@ -33,22 +34,6 @@ double sell_price(const Quote& quote, double s) {
   return std::fmax(mid - half * s, 0.0);
 }
 
-// Keeps the first smallest distance; a distance that is not a number loses to every number.
-class Nearest {
- public:
-  void offer(std::uint32_t quote, double distance) {
-    if (!best_ || (std::isnan(distance_) && !std::isnan(distance)) || distance < distance_) {
-      best_ = quote;
-      distance_ = distance;
-    }
-  }
-  std::optional<std::uint32_t> best() const { return best_; }
-
- private:
-  std::optional<std::uint32_t> best_;
-  double distance_ = 0;
-};
-
 // The expiry group nearest today + dte, within the tolerance, among the expiries whose legs
 // are alive at this bar.
 const ExpiryQuotes* choose_expiry(const SnapshotIndex& index, Settlement settlement,
@@ -56,26 +41,37 @@ const ExpiryQuotes* choose_expiry(const SnapshotIndex& index, Settlement settlem
                                   std::uint32_t dte) {
   const std::int64_t target = static_cast<std::int64_t>(now.date) + dte;
   const std::int64_t tolerance = std::max<std::uint32_t>(dte / 4, 3);
-  const ExpiryQuotes* best = nullptr;
+  const std::span<const DayNumber> days = index.expiry_days();
+  std::optional<std::size_t> best;
   std::int64_t best_distance = 0;
-  for (const ExpiryQuotes& group : index.expiries()) {
-    if (!leg_alive(group.expiry(), settlement, now, has_next, next_date)) continue;
-    const std::int64_t distance = std::abs(static_cast<std::int64_t>(group.expiry()) - target);
+  for (std::size_t k = 0; k < days.size(); ++k) {
+    if (!leg_alive(days[k], settlement, now, has_next, next_date)) continue;
+    const std::int64_t distance = std::abs(static_cast<std::int64_t>(days[k]) - target);
     if (!best || distance < best_distance) {
-      best = &group;
+      best = k;
       best_distance = distance;
     }
   }
   if (!best || best_distance > tolerance) return nullptr;
-  return best;
+  return &index.expiries()[*best];
 }
 
 std::optional<std::uint32_t> choose_strike(const types::LegSpec& leg, const Snapshot& snapshot,
-                                           const ExpiryQuotes& group) {
+                                           const ExpiryQuotes& group, DeltaSearch* search) {
   const std::span<const std::uint32_t> candidates = group.quotes(leg.option_type);
-  Nearest nearest;
+  Nearest<> nearest;
   if (const auto* delta = std::get_if<types::strike::Delta>(&leg.strike)) {
     if (!(group.years() > 0)) return std::nullopt;
+    if (search) {
+      // The same answer for every run that asks: kept for the others at this bar.
+      const DeltaChoice choice = group.nearest_kept(leg.option_type, delta->value, [&] {
+        return search->nearest(leg.option_type, delta->value, group);
+      });
+      if (choice.sure) {
+        if (!choice.position) return std::nullopt;
+        return candidates[*choice.position];
+      }
+    }
     const double target = std::fabs(delta->value);
     const std::span<const std::optional<double>> deltas = group.deltas(leg.option_type);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -124,7 +120,9 @@ std::optional<std::vector<std::uint32_t>> choose_quotes(const types::StrategySpe
                                                         Settlement settlement,
                                                         const Snapshot& snapshot,
                                                         const SnapshotIndex& index, bool has_next,
-                                                        DayNumber next_date) {
+                                                        DayNumber next_date,
+                                                        std::span<DeltaSearch> searches) {
+  assert(searches.empty() || searches.size() == strategy.legs.size());
   std::vector<const ExpiryQuotes*> groups;
   if (!choose_expiries(strategy, settlement, snapshot, index, has_next, next_date, groups)) {
     return std::nullopt;
@@ -132,8 +130,8 @@ std::optional<std::vector<std::uint32_t>> choose_quotes(const types::StrategySpe
   std::vector<std::uint32_t> chosen;
   chosen.reserve(strategy.legs.size());
   for (std::size_t i = 0; i < strategy.legs.size(); ++i) {
-    const std::optional<std::uint32_t> quote =
-        choose_strike(strategy.legs[i], snapshot, *groups[i]);
+    const std::optional<std::uint32_t> quote = choose_strike(
+        strategy.legs[i], snapshot, *groups[i], searches.empty() ? nullptr : &searches[i]);
     if (!quote) return std::nullopt;
     chosen.push_back(*quote);
   }

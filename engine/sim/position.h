@@ -24,6 +24,7 @@
 #include "engine/market/timestamp.h"
 #include "engine/sim/backtest_config.h"
 #include "engine/sim/chain_index.h"
+#include "engine/sim/delta_search.h"
 #include "engine/sim/filled_leg.h"
 #include "engine/sim/trade.h"
 #include "engine/types/strategy_spec.h"
@@ -88,12 +89,14 @@ inline double trade_pnl(double entry_value, double exit_value, double commission
 // value), or whose delta is nearest the target delta by absolute value (quotes without an
 // implied volatility skipped; no position when the expiry's 16:00 has passed). The earlier
 // quote wins ties; a distance that is not a number loses to every number. `index` must be
-// the index of `snapshot`.
+// the index of `snapshot`. `searches` is empty, or holds one search per leg that a delta leg
+// chooses through (delta_search.h): the same quotes, with fewer volatilities solved.
 std::optional<std::vector<std::uint32_t>> choose_quotes(const types::StrategySpec& strategy,
                                                         Settlement settlement,
                                                         const market::Snapshot& snapshot,
                                                         const SnapshotIndex& index, bool has_next,
-                                                        market::DayNumber next_date);
+                                                        market::DayNumber next_date,
+                                                        std::span<DeltaSearch> searches = {});
 
 // The expiry of each strategy leg at this bar, into `groups` (one per leg), or false when
 // some leg finds none. Per leg: among the expiries whose legs still trade at this bar

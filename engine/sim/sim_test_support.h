@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/market/snapshot.h"
+#include "engine/synth/synth_chain.h"
 #include "engine/types/strategy_spec.h"
 
 namespace engine::sim::test {
@@ -56,6 +57,20 @@ inline market::Snapshot snapshot(market::DayNumber date, market::MinuteOfDay min
 inline market::Quote flat(double strike, double price, market::DayNumber expiry,
                           types::OptionType right) {
   return {strike, price, price, expiry, right};
+}
+
+// A synthetic chain: `sessions` days of bars `bar_minutes` apart, strikes `strike_step` apart,
+// `strikes_each_side` of them either side of the central one, `expiries_ahead` expiries a day.
+inline std::vector<market::Snapshot> synth_days(std::uint64_t sessions, std::uint16_t bar_minutes,
+                                                double strike_step, std::uint64_t strikes_each_side,
+                                                std::uint64_t expiries_ahead = 3) {
+  synth::SynthConfig settings;
+  settings.sessions = sessions;
+  settings.bar_minutes = bar_minutes;
+  settings.strike_step = strike_step;
+  settings.strikes_each_side = strikes_each_side;
+  settings.expiries_ahead = expiries_ahead;
+  return *synth::synth_chain(settings);
 }
 
 }  // namespace engine::sim::test

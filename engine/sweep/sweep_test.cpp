@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/sim/backtest.h"
+#include "engine/sim/sim_test_support.h"
 #include "engine/synth/demo_strategy.h"
 #include "engine/synth/synth_chain.h"
 #include "platform/json/json.h"
@@ -147,30 +148,36 @@ TEST(RunSweep, SameAnswerWithOneAndManyThreads) {
 }
 
 TEST(RunSweep, RefusalsForCashAsTheFullEntryAttemptsDecideThem) {
-  // A same-day strangle by delta at capitals about one strangle's margin, below it, and
-  // below the margin any strike could need: each run as a plain run whose every entry
-  // attempt chooses its strikes.
+  // A same-day strangle by delta at capitals about one strangle's margin, just below it,
+  // below it, and below the margin any strike could need, its put's delta swept too (more
+  // targets than an expiry keeps searches for): each run as a plain run whose every entry
+  // attempt solves every strike and fills its position.
+  static const std::vector<market::Snapshot> fine = sim::test::synth_days(4, 15, 10, 30);
   types::StrategySpec strangle = synth::demo_strategy();
   strangle.legs = {strangle.legs[0], strangle.legs[2]};
-  const SweepSpec spec{strangle, {axis::ProfitTargetPct{{25, 50}}, axis::StopLossPct{{100, 300}}}};
-  for (const double capital : {72000.0, 60000.0, 30000.0}) {
+  const std::vector<double> deltas = {0.1, 0.16, 0.25, 0.3, 0.4};
+  const SweepSpec spec{strangle, {axis::ProfitTargetPct{{25, 50}}, axis::LegStrike{0, deltas}}};
+  for (const double capital : {73000.0, 71500.0, 60000.0, 30000.0}) {
     sim::BacktestConfig config;
     config.starting_capital = capital;
-    auto result = run_sweep(spec, config, chain());
+    auto result = run_sweep(spec, config, fine);
     ASSERT_TRUE(result.has_value());
-    ASSERT_EQ(result->runs.size(), 4u);
-    for (std::uint64_t k = 0; k < 4; ++k) {
+    ASSERT_EQ(result->runs.size(), 10u);
+    std::uint64_t skipped = 0;
+    for (std::uint64_t k = 0; k < 10; ++k) {
       types::StrategySpec strategy = strangle;
-      strategy.exit.profit_target_pct = k / 2 ? 50 : 25;
-      strategy.exit.stop_loss_pct = k % 2 ? 300 : 100;
-      const sim::ChainIndex index(chain());
-      const auto full = sim::run_backtest(strategy, config, index, {.refusal_shortcut = false});
+      strategy.exit.profit_target_pct = k / 5 ? 50 : 25;
+      strategy.legs[0].strike = types::strike::Delta{deltas[k % 5]};
+      const sim::ChainIndex index(fine);
+      const auto full = sim::run_backtest(strategy, config, index,
+                                          {.refusal_shortcut = false, .delta_search = false});
       ASSERT_TRUE(full.has_value());
       EXPECT_EQ(platform::json::to_text(result->runs[k].stats),
                 platform::json::to_text(full->stats))
           << capital << " " << k;
+      skipped += result->runs[k].stats.skipped_entries;
     }
-    EXPECT_GT(result->runs[0].stats.skipped_entries, 0u) << capital;
+    EXPECT_GT(skipped, 0u) << capital;
   }
 }
 
