@@ -61,6 +61,11 @@ DayNumber earliest_expiry(const OpenPosition& position) {
 // How many bars ahead the quotes of the open legs are asked for (position.h).
 constexpr std::size_t kPrefetchBars = 8;
 
+// How many bars ahead a run refused bar after bar builds a bar's index (ChainIndex::
+// build_ahead): far enough to be done before the other runs arrive there, since building a
+// bar (its index, lists and brackets) costs a run that finds them built several bars.
+constexpr std::size_t kBuildAheadBars = 8;
+
 // The outcome of one bar's entry attempt, for counting refused runs.
 enum class Attempt { Ended, Refused };
 
@@ -298,6 +303,7 @@ class Run {
   Attempt enter(std::size_t i, bool has_next, DayNumber next_date) {
     const Snapshot& snapshot = snapshots_[i];
     const DayNumber today = snapshot.time.date;
+    if (last_attempt_refused_) build_ahead(i);
     const SnapshotIndex& index = chain_.at(i);
     // A refusal that the cash decides whatever the strikes, without choosing them.
     if (options_.refusal_shortcut && refused_for_cash(strategy_, config_, snapshot, index, has_next,
@@ -353,6 +359,29 @@ class Run {
     return Attempt::Ended;
   }
 
+  // Builds the index of the bar kBuildAheadBars after bar i, when that is on the same day,
+  // with the lists of the expiries this strategy's legs would take there and (when this run
+  // looks for them) the brackets of its delta legs, unless another run has
+  // (ChainIndex::build_ahead): pure functions of the chain, or (the brackets) answers any of
+  // which holds, so nothing changes a result.
+  void build_ahead(std::size_t i) {
+    const std::size_t j = i + kBuildAheadBars;
+    if (j >= snapshots_.size() || snapshots_[j].time.date != snapshots_[i].time.date) return;
+    const SnapshotIndex* index = chain_.build_ahead(j);
+    if (!index) return;
+    const bool has_next = j + 1 < snapshots_.size();
+    const DayNumber next_date = has_next ? snapshots_[j + 1].time.date : snapshots_[j].time.date;
+    if (!choose_expiries(strategy_, config_.settlement, snapshots_[j], *index, has_next, next_date,
+                         ahead_groups_)) {
+      return;
+    }
+    for (const ExpiryQuotes* group : ahead_groups_) group->list_ahead();
+    if (options_.delta_search && options_.refusal_shortcut) {
+      ahead_brackets_.resize(strategy_.legs.size());
+      find_brackets(strategy_, ahead_groups_, searches_, ahead_brackets_);
+    }
+  }
+
   void close_at_end() {
     const Snapshot& last = snapshots_.back();
     const double previous_spot = previous_day_spot(last);
@@ -401,6 +430,9 @@ class Run {
   std::vector<double> marks_;  // reused for every position and bar
   bool last_attempt_refused_ = false;
   std::vector<DeltaSearch> searches_;  // one per leg
+  // Reused by build_ahead.
+  std::vector<const ExpiryQuotes*> ahead_groups_;
+  std::vector<std::optional<DeltaSearch::Bracket>> ahead_brackets_;
 };
 
 template <class Out>

@@ -62,6 +62,9 @@ struct DeltaChoice {
 // Where that quote surely lies (DeltaSearch::bracket): positions [first, last] in quotes(right).
 struct DeltaBracket {
   std::size_t first = 0, last = 0;
+  // The strike at the bracket's end farthest out of the money (first for a put, last for a
+  // call), kept so that a margin bound there reads no quote.
+  double outer_strike = 0;
 };
 
 // The quotes of one expiry in one snapshot, by right, as indices into the snapshot's
@@ -113,6 +116,10 @@ class ExpiryQuotes {
 
   const market::Snapshot& snapshot() const { return *snapshot_; }
 
+  // Lists the quotes by right now, unless they are listed or another thread is listing them
+  // (then it returns at once): what a thread does ahead of the runs that will read them.
+  void list_ahead() const;
+
   // search() for `right` and `target`, run by the first thread that asks and kept for every
   // later one (the runs of a sweep at one bar ask alike): a thread that asks while it runs
   // waits for it. Any answer that search() may give must do for every asker (a choice is a
@@ -134,8 +141,10 @@ class ExpiryQuotes {
  private:
   friend class SnapshotIndex;
 
-  // Lists the quotes by right, with their strikes' range, on first use.
+  // Lists the quotes by right, with their strikes' range, on first use (fill_lists, run
+  // once).
   void list() const;
+  void fill_lists() const;
   // The delta of the i-th quote of `right`, with this expiry's terms.
   std::optional<double> delta_of(types::OptionType right, std::size_t i,
                                  const math::ExpiryTerms& terms) const;
@@ -267,6 +276,13 @@ class ChainIndex {
   // The index of snapshot i, built on first use (for one run: unless it was the last one
   // asked for). REQUIRES: i < snapshots().size().
   const SnapshotIndex& at(std::size_t i) const;
+
+  // Builds the index of snapshot i unless it is built or another thread is building it,
+  // without waiting, and answers it when this call built it. The runs of a sweep that are
+  // refused bar after bar reach each bar together, and all but one would wait there while
+  // that one builds; building a later bar meanwhile takes that build off their way. Nothing
+  // for an index for one run. REQUIRES: i < snapshots().size().
+  const SnapshotIndex* build_ahead(std::size_t i) const;
 
  private:
   struct Slot {

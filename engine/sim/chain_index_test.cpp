@@ -210,7 +210,7 @@ TEST(ChainIndex, OneRunIndexAnswersAsTheSharedOne) {
   }
 }
 
-TEST(ChainIndex, ThreadsShareOneBuild) {
+TEST(ChainIndex, ThreadsShareOneBuildAlsoWhenSomeBuildAhead) {
   std::vector<Snapshot> chain(64, mixed_snapshot());
   const ChainIndex index(chain);
   std::vector<std::vector<const void*>> seen(8);
@@ -218,6 +218,12 @@ TEST(ChainIndex, ThreadsShareOneBuild) {
   for (auto& mine : seen) {
     threads.emplace_back([&index, &mine, n = chain.size()] {
       for (std::size_t i = 0; i < n; ++i) {
+        // Some build the next snapshot ahead, and list its quotes, while others wait.
+        if (i + 1 < n && i % 3 == 0) {
+          if (const SnapshotIndex* ahead = index.build_ahead(i + 1)) {
+            ahead->expiries()[0].list_ahead();
+          }
+        }
         const SnapshotIndex& s = index.at(i);
         mine.push_back(&s);
         mine.push_back(s.expiries()[0].deltas(OptionType::Call).data());
@@ -226,6 +232,9 @@ TEST(ChainIndex, ThreadsShareOneBuild) {
   }
   for (auto& t : threads) t.join();
   for (const auto& mine : seen) EXPECT_EQ(mine, seen[0]);
+  // Built already: not again. An index for one run builds nothing ahead.
+  EXPECT_EQ(index.build_ahead(1), nullptr);
+  EXPECT_EQ(ChainIndex(chain, ChainIndex::Use::OneRun).build_ahead(1), nullptr);
 }
 
 TEST(ChainIndex, EmptySnapshotsAndChains) {

@@ -255,7 +255,7 @@ std::optional<DeltaSearch::Bracket> DeltaSearch::bracket(OptionType right, doubl
     // The run set aside: [0, r - gap - 1] for a put, [r + gap + 1, n - 1] for a call.
     if (put ? r < gap + 1 : r + gap + 1 >= n) {
       gap_ = gap;
-      return Bracket{0, n - 1};
+      return Bracket{0, n - 1, view.strike(put ? 0 : n - 1)};
     }
     const std::size_t first = put ? 0 : r + gap + 1;
     const std::size_t last = put ? r - gap - 1 : n - 1;
@@ -265,7 +265,8 @@ std::optional<DeltaSearch::Bracket> DeltaSearch::bracket(OptionType right, doubl
     if (beyond.low > d.high) {
       // Next time, try one position nearer first.
       gap_ = gap > 1 ? gap - 1 : 1;
-      return put ? Bracket{last + 1, n - 1} : Bracket{0, first - 1};
+      return put ? Bracket{last + 1, n - 1, view.strike(last + 1)}
+                 : Bracket{0, first - 1, view.strike(first - 1)};
     }
   }
   gap_ = kWidest;

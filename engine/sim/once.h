@@ -10,7 +10,9 @@
 // Contract: call(f) runs f unless a call on this flag has returned normally; a concurrent
 // call waits until the running one ends; everything f wrote is visible to every caller
 // that returns. When f throws, the flag is left as if never called (a later call runs
-// again) and the exception propagates, as std::call_once does. Thread-safe; not copyable.
+// again) and the exception propagates, as std::call_once does. try_call(f) runs f only when
+// no call has run or is running, and never waits: what a thread does for others ahead of
+// need. Thread-safe; not copyable.
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,15 @@ class Once {
   void call(F&& f) {
     if (state_.load(std::memory_order_acquire) != kDone) [[unlikely]] {
       first_call(f);
+    }
+  }
+
+  template <class F>
+  void try_call(F&& f) {
+    int s = kIdle;
+    if (state_.load(std::memory_order_relaxed) == kIdle &&
+        state_.compare_exchange_strong(s, kRunning, std::memory_order_acquire)) {
+      run(f);
     }
   }
 

@@ -1,4 +1,5 @@
-// The once flag under contention, and after a first call that throws.
+// The once flag under contention (waiting and trying callers), and after a first call that
+// throws.
 #include "engine/sim/once.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,15 @@ TEST(Once, RunsOnceAndEveryCallerSeesWhatItWrote) {
     std::atomic<int> wrong = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
-      threads.emplace_back([&] {
-        once.call([&] {
+      // Half the threads first try without waiting: they share the flag with the others.
+      threads.emplace_back([&, t] {
+        const auto write = [&] {
           ++runs;
           std::this_thread::yield();  // let the others arrive and wait
           written = 42;
-        });
+        };
+        if (t % 2) once.try_call(write);
+        once.call(write);
         if (written != 42) ++wrong;
       });
     }
