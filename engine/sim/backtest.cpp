@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -63,7 +64,7 @@ constexpr std::size_t kPrefetchBars = 8;
 
 // How many bars ahead a run refused bar after bar builds a bar's index (ChainIndex::
 // build_ahead): far enough to be done before the other runs arrive there, since building a
-// bar (its index, lists and brackets) costs a run that finds them built several bars.
+// bar and taking the first attempt there costs as much as several bars found built.
 constexpr std::size_t kBuildAheadBars = 8;
 
 // The outcome of one bar's entry attempt, for counting refused runs.
@@ -299,31 +300,44 @@ class Run {
     return outcome;
   }
 
-  // The entry attempt at bar i, past its gate and frequency.
-  Attempt enter(std::size_t i, bool has_next, DayNumber next_date) {
+  // The quotes that the attempt at bar i (whose index is `index`) takes, or how it ends
+  // before: Refused when the cash refuses it before a strike is chosen, Ended when a leg finds
+  // none. `search`: whether delta legs choose through the run's searches.
+  std::expected<std::vector<std::uint32_t>, Attempt> choose(std::size_t i,
+                                                            const SnapshotIndex& index,
+                                                            bool has_next, DayNumber next_date,
+                                                            bool search) {
     const Snapshot& snapshot = snapshots_[i];
-    const DayNumber today = snapshot.time.date;
-    if (last_attempt_refused_) build_ahead(i);
-    const SnapshotIndex& index = chain_.at(i);
     // A refusal that the cash decides whatever the strikes, without choosing them.
     if (options_.refusal_shortcut && refused_for_cash(strategy_, config_, snapshot, index, has_next,
                                                       next_date, cash_, margin_in_use_)) {
-      return Attempt::Refused;
+      return std::unexpected(Attempt::Refused);
     }
-    // A run refused at its last attempt will most likely be refused again at this bar, and
-    // at the next: the searches pay where attempts follow bar after bar.
-    const bool search = options_.delta_search && last_attempt_refused_;
     // A refusal that depends on the strikes, told first from where they surely lie, for
     // less than choosing them.
     if (search && options_.refusal_shortcut &&
         refused_within_brackets(strategy_, config_, snapshot, index, has_next, next_date, cash_,
                                 margin_in_use_, searches_)) {
-      return Attempt::Refused;
+      return std::unexpected(Attempt::Refused);
     }
-    const std::optional<std::vector<std::uint32_t>> quotes =
+    std::optional<std::vector<std::uint32_t>> quotes =
         choose_quotes(strategy_, config_.settlement, snapshot, index, has_next, next_date,
                       search ? std::span(searches_) : std::span<DeltaSearch>());
-    if (!quotes) return Attempt::Ended;
+    if (!quotes) return std::unexpected(Attempt::Ended);
+    return std::move(*quotes);
+  }
+
+  // The entry attempt at bar i, past its gate and frequency.
+  Attempt enter(std::size_t i, bool has_next, DayNumber next_date) {
+    const Snapshot& snapshot = snapshots_[i];
+    const DayNumber today = snapshot.time.date;
+    // A run refused at its last attempt will most likely be refused again at this bar, and
+    // at the next: the searches pay where attempts follow bar after bar.
+    const bool search = options_.delta_search && last_attempt_refused_;
+    if (last_attempt_refused_) build_ahead(i, search);
+    const std::expected<std::vector<std::uint32_t>, Attempt> quotes =
+        choose(i, chain_.at(i), has_next, next_date, search);
+    if (!quotes) return quotes.error();
     // The same, with the strikes chosen, before filling the position.
     if (options_.refusal_shortcut &&
         refused_with_quotes(strategy_, config_, snapshot, *quotes, cash_, margin_in_use_)) {
@@ -360,26 +374,20 @@ class Run {
   }
 
   // Builds the index of the bar kBuildAheadBars after bar i, when that is on the same day,
-  // with the lists of the expiries this strategy's legs would take there and (when this run
-  // looks for them) the brackets of its delta legs, unless another run has
-  // (ChainIndex::build_ahead): pure functions of the chain, or (the brackets) answers any of
-  // which holds, so nothing changes a result.
-  void build_ahead(std::size_t i) {
+  // unless another run has (ChainIndex::build_ahead), and takes the steps of an attempt there
+  // up to its quotes (`search` as for choose), so that what those steps share with the runs
+  // that arrive later (the expiries' lists, whether a leg can take a strike, the searches'
+  // answers) is there when they do. Nothing of it changes a result: the shared parts are
+  // pure functions of the chain, or answers any of which holds, and the run's own state is
+  // left as it was (its searches aside, which change no answer of theirs).
+  void build_ahead(std::size_t i, bool search) {
     const std::size_t j = i + kBuildAheadBars;
     if (j >= snapshots_.size() || snapshots_[j].time.date != snapshots_[i].time.date) return;
     const SnapshotIndex* index = chain_.build_ahead(j);
     if (!index) return;
     const bool has_next = j + 1 < snapshots_.size();
     const DayNumber next_date = has_next ? snapshots_[j + 1].time.date : snapshots_[j].time.date;
-    if (!choose_expiries(strategy_, config_.settlement, snapshots_[j], *index, has_next, next_date,
-                         ahead_groups_)) {
-      return;
-    }
-    for (const ExpiryQuotes* group : ahead_groups_) group->list_ahead();
-    if (options_.delta_search && options_.refusal_shortcut) {
-      ahead_brackets_.resize(strategy_.legs.size());
-      find_brackets(strategy_, ahead_groups_, searches_, ahead_brackets_);
-    }
+    (void)choose(j, *index, has_next, next_date, search);
   }
 
   void close_at_end() {
@@ -430,9 +438,6 @@ class Run {
   std::vector<double> marks_;  // reused for every position and bar
   bool last_attempt_refused_ = false;
   std::vector<DeltaSearch> searches_;  // one per leg
-  // Reused by build_ahead.
-  std::vector<const ExpiryQuotes*> ahead_groups_;
-  std::vector<std::optional<DeltaSearch::Bracket>> ahead_brackets_;
 };
 
 template <class Out>

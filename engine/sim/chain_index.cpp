@@ -44,57 +44,51 @@ ExpiryQuotes::Strikes ExpiryQuotes::strikes(types::OptionType right) const {
 }
 
 void ExpiryQuotes::list() const {
-  listed_.call([&] { fill_lists(); });
-}
-
-void ExpiryQuotes::list_ahead() const {
-  listed_.try_call([&] { fill_lists(); });
-}
-
-void ExpiryQuotes::fill_lists() const {
-  const market::Snapshot& s = *snapshot_;
-  const std::vector<market::Quote>& quotes = s.quotes;
-  // Counted and placed with everything in registers: a count or a range kept in memory
-  // and bumped at every quote makes each quote wait for the one before.
-  std::size_t total = 0;
-  std::size_t calls = 0;
-  for (const auto& [begin, end] : runs_) {
-    total += end - begin;
-    for (std::uint32_t i = begin; i < end; ++i) {
-      calls += quotes[i].right == types::OptionType::Call ? 1 : 0;
-    }
-  }
-  constexpr auto kCall = static_cast<std::size_t>(types::OptionType::Call);
-  constexpr auto kPut = static_cast<std::size_t>(types::OptionType::Put);
-  by_right_[kCall].resize(calls);
-  by_right_[kPut].resize(total - calls);
-  struct Lister {
-    std::uint32_t* out;
-    Strikes range{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                  true, true};
-    void add(std::uint32_t at, double strike) {
-      *out++ = at;
-      // Above the highest so far: above the one before it, since that was the highest.
-      range.ascending = range.ascending && strike > range.highest;
-      range.lowest = strike < range.lowest ? strike : range.lowest;
-      range.highest = strike > range.highest ? strike : range.highest;
-      range.finite = range.finite && std::isfinite(strike);
-    }
-  };
-  Lister call{by_right_[kCall].data()};
-  Lister put{by_right_[kPut].data()};
-  for (const auto& [begin, end] : runs_) {
-    for (std::uint32_t i = begin; i < end; ++i) {
-      const market::Quote& q = quotes[i];
-      if (q.right == types::OptionType::Call) {
-        call.add(i, q.strike);
-      } else {
-        put.add(i, q.strike);
+  listed_.call([&] {
+    const market::Snapshot& s = *snapshot_;
+    const std::vector<market::Quote>& quotes = s.quotes;
+    // Counted and placed with everything in registers: a count or a range kept in memory
+    // and bumped at every quote makes each quote wait for the one before.
+    std::size_t total = 0;
+    std::size_t calls = 0;
+    for (const auto& [begin, end] : runs_) {
+      total += end - begin;
+      for (std::uint32_t i = begin; i < end; ++i) {
+        calls += quotes[i].right == types::OptionType::Call ? 1 : 0;
       }
     }
-  }
-  strikes_[kCall] = call.range;
-  strikes_[kPut] = put.range;
+    constexpr auto kCall = static_cast<std::size_t>(types::OptionType::Call);
+    constexpr auto kPut = static_cast<std::size_t>(types::OptionType::Put);
+    by_right_[kCall].resize(calls);
+    by_right_[kPut].resize(total - calls);
+    struct Lister {
+      std::uint32_t* out;
+      Strikes range{std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity(), true, true};
+      void add(std::uint32_t at, double strike) {
+        *out++ = at;
+        // Above the highest so far: above the one before it, since that was the highest.
+        range.ascending = range.ascending && strike > range.highest;
+        range.lowest = strike < range.lowest ? strike : range.lowest;
+        range.highest = strike > range.highest ? strike : range.highest;
+        range.finite = range.finite && std::isfinite(strike);
+      }
+    };
+    Lister call{by_right_[kCall].data()};
+    Lister put{by_right_[kPut].data()};
+    for (const auto& [begin, end] : runs_) {
+      for (std::uint32_t i = begin; i < end; ++i) {
+        const market::Quote& q = quotes[i];
+        if (q.right == types::OptionType::Call) {
+          call.add(i, q.strike);
+        } else {
+          put.add(i, q.strike);
+        }
+      }
+    }
+    strikes_[kCall] = call.range;
+    strikes_[kPut] = put.range;
+  });
 }
 
 void ExpiryQuotes::size_deltas(std::size_t r) const {

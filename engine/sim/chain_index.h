@@ -116,10 +116,6 @@ class ExpiryQuotes {
 
   const market::Snapshot& snapshot() const { return *snapshot_; }
 
-  // Lists the quotes by right now, unless they are listed or another thread is listing them
-  // (then it returns at once): what a thread does ahead of the runs that will read them.
-  void list_ahead() const;
-
   // search() for `right` and `target`, run by the first thread that asks and kept for every
   // later one (the runs of a sweep at one bar ask alike): a thread that asks while it runs
   // waits for it. Any answer that search() may give must do for every asker (a choice is a
@@ -141,10 +137,8 @@ class ExpiryQuotes {
  private:
   friend class SnapshotIndex;
 
-  // Lists the quotes by right, with their strikes' range, on first use (fill_lists, run
-  // once).
+  // Lists the quotes by right, with their strikes' range, on first use.
   void list() const;
-  void fill_lists() const;
   // The delta of the i-th quote of `right`, with this expiry's terms.
   std::optional<double> delta_of(types::OptionType right, std::size_t i,
                                  const math::ExpiryTerms& terms) const;

@@ -218,12 +218,8 @@ TEST(ChainIndex, ThreadsShareOneBuildAlsoWhenSomeBuildAhead) {
   for (auto& mine : seen) {
     threads.emplace_back([&index, &mine, n = chain.size()] {
       for (std::size_t i = 0; i < n; ++i) {
-        // Some build the next snapshot ahead, and list its quotes, while others wait.
-        if (i + 1 < n && i % 3 == 0) {
-          if (const SnapshotIndex* ahead = index.build_ahead(i + 1)) {
-            ahead->expiries()[0].list_ahead();
-          }
-        }
+        // Some build the next snapshot ahead while others wait.
+        if (i + 1 < n && i % 3 == 0) index.build_ahead(i + 1);
         const SnapshotIndex& s = index.at(i);
         mine.push_back(&s);
         mine.push_back(s.expiries()[0].deltas(OptionType::Call).data());

@@ -212,24 +212,6 @@ bool refused_with_quotes(const types::StrategySpec& strategy, const BacktestConf
       });
 }
 
-bool find_brackets(const types::StrategySpec& strategy, std::span<const ExpiryQuotes* const> groups,
-                   std::span<DeltaSearch> searches,
-                   std::span<std::optional<DeltaSearch::Bracket>> brackets) {
-  bool any = false;
-  for (std::size_t i = 0; i < strategy.legs.size(); ++i) {
-    const types::LegSpec& leg = strategy.legs[i];
-    const auto* delta = std::get_if<types::strike::Delta>(&leg.strike);
-    brackets[i].reset();
-    if (leg.side != Side::Short || !delta || !(groups[i]->years() > 0)) continue;
-    // Runs that share the index share the brackets (any one found holds for all).
-    brackets[i] = groups[i]->bracket_kept(leg.option_type, delta->value, [&] {
-      return searches[i].bracket(leg.option_type, delta->value, *groups[i]);
-    });
-    any = any || brackets[i].has_value();
-  }
-  return any;
-}
-
 // As refused_for_cash, with the candidates of a short leg that found a bracket being the
 // bracket's quotes (its choice lies there, and some quote there has an implied volatility, so
 // the leg takes a strike); the other legs as there.
@@ -242,7 +224,18 @@ bool refused_within_brackets(const types::StrategySpec& strategy, const Backtest
     return false;
   }
   std::vector<std::optional<DeltaSearch::Bracket>> brackets(strategy.legs.size());
-  if (!find_brackets(strategy, groups, searches, brackets)) return false;
+  bool any = false;
+  for (std::size_t i = 0; i < strategy.legs.size(); ++i) {
+    const types::LegSpec& leg = strategy.legs[i];
+    const auto* delta = std::get_if<types::strike::Delta>(&leg.strike);
+    if (leg.side != Side::Short || !delta || !(groups[i]->years() > 0)) continue;
+    // Runs that share the index share the brackets (any one found holds for all).
+    brackets[i] = groups[i]->bracket_kept(leg.option_type, delta->value, [&] {
+      return searches[i].bracket(leg.option_type, delta->value, *groups[i]);
+    });
+    any = any || brackets[i].has_value();
+  }
+  if (!any) return false;
   market::DayNumber earliest = std::numeric_limits<market::DayNumber>::max();
   for (const ExpiryQuotes* group : groups) earliest = std::min(earliest, group->expiry());
   bool refused = refused_by_floor(

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "engine/market/snapshot.h"
@@ -72,17 +71,6 @@ bool refused_within_brackets(const types::StrategySpec& strategy, const Backtest
                              const market::Snapshot& snapshot, const SnapshotIndex& index,
                              bool has_next, market::DayNumber next_date, double cash,
                              double margin_in_use, std::span<DeltaSearch> searches);
-
-// Into brackets[i], for each short delta leg i whose expiry groups[i] has time left, where
-// its choice surely lies (DeltaSearch::bracket through searches[i]), when that is found;
-// nothing for every other leg. Runs that share the index share what a search found at a bar
-// (ExpiryQuotes::bracket_kept). Whether any leg found one. What refused_within_brackets
-// narrows the candidates by; a run may also call it for a later bar, ahead of the runs that
-// will ask there (any bracket found holds, so which search finds it changes no answer).
-// REQUIRES: groups, searches and brackets each hold one per leg.
-bool find_brackets(const types::StrategySpec& strategy, std::span<const ExpiryQuotes* const> groups,
-                   std::span<DeltaSearch> searches,
-                   std::span<std::optional<DeltaSearch::Bracket>> brackets);
 
 // Whether the entry attempt is refused for cash once its legs have chosen these quotes
 // (choose_quotes): the size is valid, the position would not be dropped by its exit DTE, and
