@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/chain/load_chain_test_support.h"
 #include "app/commands/handler.h"
 #include "engine/market/calendar.h"
 #include "engine/sim/backtest_result.h"
@@ -31,21 +32,11 @@ using namespace std::chrono_literals;
 using engine::market::DayNumber;
 using testing_support::IpcAnswer;
 
-const DayNumber kJan3 = engine::market::days_from_civil(2024, 1, 3);
-
-std::string window(DayNumber first, DayNumber last,
-                   const std::string& underlying = R"({"kind":"index","symbol":"SPX"})",
-                   int interval = 30) {
-  return R"({"option_root":"SPXW","underlying":)" + underlying + R"(,"start":)" +
-         std::to_string(first) + R"(,"end":)" + std::to_string(last) +
-         R"(,"max_dte":2,"interval_minutes":)" + std::to_string(interval) +
-         R"(,"session_start_minute":570,"session_end_minute":960,"rate":0.05,)"
-         R"("dividend_yield":0.01})";
-}
-
-constexpr const char* kTheta3 = R"({"vendor":"theta","version":"v3"})";
-constexpr const char* kTheta2 = R"({"vendor":"theta","version":"v2"})";
-constexpr const char* kCache = R"({"vendor":"cache"})";
+using test::kCache;
+using test::kJan3;
+using test::kTheta2;
+using test::kTheta3;
+using test::window;
 
 // Holds the fake terminal's quote requests until released, and tells when one waits. A
 // cancelled load abandons its requests, so the terminal may still be serving one after the
@@ -85,47 +76,7 @@ class Stall {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-class LoadChain : public ::testing::Test {
- protected:
-  LoadChain() {
-    terminal_.market.expirations = {kJan3, kJan3 + 1, kJan3 + 2, kJan3 + 5, kJan3 + 6};
-  }
-
-  struct Loading {
-    std::shared_ptr<testing_support::TestCall> call;
-    std::uint64_t channel;
-  };
-
-  Loading start(const std::string& source, const std::string& request) {
-    const std::uint64_t channel = host_.page()->open_channel();
-    auto call = host_.send(
-        "load_chain", R"({"source":)" + source + R"(,"request":)" + request + R"(,"onProgress":)" +
-                          testing_support::TestPage::channel_argument(channel) + "}");
-    EXPECT_NE(call, nullptr);
-    return {std::move(call), channel};
-  }
-
-  static IpcAnswer answer_of(const Loading& loading) {
-    auto answer = loading.call->wait();
-    return answer ? *answer : IpcAnswer{false, "\"no answer\""};
-  }
-
-  IpcAnswer load(const std::string& source, const std::string& request) {
-    return answer_of(start(source, request));
-  }
-
-  IpcAnswer call(const std::string& command, const std::string& arguments = "{}") {
-    auto answer = host_.call(command, arguments);
-    return answer;
-  }
-
-  testing_support::FakeTerminal terminal_;
-  testing_support::TempDir dir_;
-  AppState state_{dir_.path()};
-  testing_support::ScriptedSaveDialog dialog_;
-  Handler handler_{state_, dialog_, {.terminal_base_url = terminal_.base_url()}};
-  testing_support::TestHost host_{[this](platform::ipc::Request& r) { return handler_.handle(r); }};
-};
+class LoadChain : public test::HandlerOnTerminal {};
 
 TEST_F(LoadChain, APullAnswersItsSummaryAfterItsProgressAndBecomesTheLoadedChain) {
   const Loading loading = start(kTheta3, window(kJan3, kJan3 + 1));

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/handler.h"
-#include "engine/market/calendar.h"
+#include "app/chain/load_chain_test_support.h"
 #include "platform/json/json.h"
 #include "store/day/day_file.h"
 #include "store/day/write_day.h"
 #include "store/store.h"
-#include "testing/fake_terminal.h"
-#include "testing/ipc_test_host.h"
-#include "testing/temp_dir.h"
 
 namespace quandrel_lib {
 namespace {
@@ -24,27 +20,15 @@ namespace {
 using engine::market::DayNumber;
 using testing_support::IpcAnswer;
 
-const DayNumber kJan3 = engine::market::days_from_civil(2024, 1, 3);
+using test::kCache;
+using test::kJan3;
+using test::kTheta3;
+using test::window;
+
 const store::SeriesKey kSeries{"SPXW", 30};
 
-std::string window(DayNumber first, DayNumber last) {
-  return R"({"option_root":"SPXW","underlying":{"kind":"index","symbol":"SPX"},"start":)" +
-         std::to_string(first) + R"(,"end":)" + std::to_string(last) +
-         R"(,"max_dte":2,"interval_minutes":30,"session_start_minute":570,)"
-         R"("session_end_minute":960,"rate":0.05,"dividend_yield":0.01})";
-}
-
-class OlderCache : public ::testing::Test {
+class OlderCache : public test::HandlerOnTerminal {
  protected:
-  OlderCache() { terminal_.market.expirations = {kJan3, kJan3 + 1, kJan3 + 2, kJan3 + 5}; }
-
-  IpcAnswer load(const char* source, const std::string& request) {
-    const std::uint64_t channel = host_.page()->open_channel();
-    return host_.call("load_chain", std::string(R"({"source":)") + source + R"(,"request":)" +
-                                        request + R"(,"onProgress":)" +
-                                        testing_support::TestPage::channel_argument(channel) + "}");
-  }
-
   // Writes `day` as the previous format's writer did: one bar of two quotes at 16:00,
   // covering the window's need in full, so that only its version makes it missing.
   void write_previous_format(DayNumber day) {
@@ -74,39 +58,31 @@ class OlderCache : public ::testing::Test {
                                    store::day::Formats::Earlier);
     return opened && *opened ? (*opened)->meta.format_version : 0;
   }
-
-  testing_support::FakeTerminal terminal_;
-  testing_support::TempDir dir_;
-  AppState state_{dir_.path()};
-  testing_support::ScriptedSaveDialog dialog_;
-  Handler handler_{state_, dialog_, {.terminal_base_url = terminal_.base_url()}};
-  testing_support::TestHost host_{[this](platform::ipc::Request& r) { return handler_.handle(r); }};
 };
 
 TEST_F(OlderCache, IsPulledAgainAndGivesTheWindowFetchedWhole) {
-  const char* kTheta = R"({"vendor":"theta","version":"v3"})";
   const std::string request = window(kJan3, kJan3 + 1);
   // The window as the vendor gives it, into an empty cache; then the same days as the
   // previous format left them.
-  const IpcAnswer fetched = load(kTheta, request);
+  const IpcAnswer fetched = load(kTheta3, request);
   ASSERT_TRUE(fetched.resolved) << fetched.json;
   std::filesystem::remove_all(dir_.path() / "chains");
   write_previous_format(kJan3);
   write_previous_format(kJan3 + 1);
 
   // Counted by the usage report, missing for every load.
-  const IpcAnswer usage = host_.call("cache_usage", "{}");
+  const IpcAnswer usage = call("cache_usage");
   EXPECT_TRUE(usage.json.starts_with(
       R"([{"key":{"option_root":"SPXW","interval_minutes":30},"underlying":"SPX","days":2,)"
       R"("trading_days":2,"bars":2,"quotes":4,"first":)" +
       std::to_string(kJan3) + R"(,"last":)" + std::to_string(kJan3 + 1) + R"(,"bytes":)"))
       << usage.json;
-  EXPECT_EQ(load(R"({"vendor":"cache"})", request), (IpcAnswer{false, R"({"error":"no_source"})"}));
+  EXPECT_EQ(load(kCache, request), (IpcAnswer{false, R"({"error":"no_source"})"}));
   EXPECT_EQ(format_of(kJan3), 2u);  // not taken for damage
 
   // Pulled again: the window is the one fetched, and its days are of this format.
   const std::size_t asked = terminal_.targets().size();
-  const IpcAnswer pulled = load(kTheta, request);
+  const IpcAnswer pulled = load(kTheta3, request);
   ASSERT_TRUE(pulled.resolved) << pulled.json;
   EXPECT_GT(terminal_.targets().size(), asked);
   auto pulled_summary = platform::json::from_text<ChainSummary>(pulled.json);
@@ -117,7 +93,7 @@ TEST_F(OlderCache, IsPulledAgainAndGivesTheWindowFetchedWhole) {
             R"({"pulled_from":{"vendor":"theta","version":"v3"},"days_cached":0,"days_pulled":2})");
   EXPECT_EQ(format_of(kJan3), store::day::kFormatVersion);
   EXPECT_EQ(format_of(kJan3 + 1), store::day::kFormatVersion);
-  const IpcAnswer cached = load(R"({"vendor":"cache"})", request);
+  const IpcAnswer cached = load(kCache, request);
   ASSERT_TRUE(cached.resolved) << cached.json;
   auto cached_summary = platform::json::from_text<ChainSummary>(cached.json);
   ASSERT_TRUE(cached_summary);
@@ -127,9 +103,9 @@ TEST_F(OlderCache, IsPulledAgainAndGivesTheWindowFetchedWhole) {
 
 TEST_F(OlderCache, GoesWithClear) {
   write_previous_format(kJan3);
-  EXPECT_NE(host_.call("cache_usage", "{}").json.find(R"("days":1,)"), std::string::npos);
+  EXPECT_NE(call("cache_usage").json.find(R"("days":1,)"), std::string::npos);
   const IpcAnswer cleared =
-      host_.call("clear_cached_series", R"({"key":{"option_root":"SPXW","interval_minutes":30}})");
+      call("clear_cached_series", R"({"key":{"option_root":"SPXW","interval_minutes":30}})");
   EXPECT_EQ(cleared, (IpcAnswer{true, "[]"}));
   EXPECT_FALSE(std::filesystem::exists(*kSeries.dir(dir_.path())));
 }
